@@ -49,16 +49,16 @@ void DrawAndEdit(TKitPNGObject& Png) {
   }
 }
 
-// Writes the picture and reads it back: our decoder must take what our encoder wrote, and
-// the pixels of a picture without gamma must come back (a sample of rows for the larger
-// pictures).
+// Writes the picture and reads it back: what our decoder took our encoder must write, our
+// decoder must take what our encoder wrote, and the pixels of a picture without gamma must
+// come back (a sample of rows for the larger pictures).
 void SaveAndReload(TKitPNGObject& Png) {
   TKitMemoryStream out;
   try {
     Png.SetFilters(31);
     Png.SaveToStream(out);
   } catch (const Exception&) {
-    return;  // a picture the encoder declines
+    __builtin_trap();  // a picture we read and could not write
   }
   TKitPNGObject again;
   out.SetPosition(0);
