@@ -238,26 +238,38 @@ TEST(SessionProfiles, HdlcSessionEndsWhenItsPortCannotBeOpened) {
   std::filesystem::remove_all(root);
 }
 
-// The port of the settings is the port served and the one the session line names; a value
-// that is no port is refused before anything listens, whatever the socket layer would make
-// of it (99999 and -1 wrap to other ports, 0 to a random one).
+// The session line names the port bound, which the system chooses when the server is told to
+// take any; the port of the settings is the one the server tries, shown here with a port this
+// test holds (a free port picked beforehand could be taken by a parallel test). A value that
+// is no port is refused before anything listens, whatever the socket layer would make of it
+// (99999 and -1 wrap to other ports, 0 to a random one).
 TEST(SessionProfiles, ThePortTheLogNamesIsThePortServed) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
-  ::close(fd);
-  const std::string free = std::to_string(ntohs(a.sin_port));
   {
-    TTestServer server(Meter(), {{"EDITServerPortNr", free}});
+    TTestServer server(Meter());
     ASSERT_TRUE(server.Start());
-    EXPECT_EQ(std::to_string(server.Port()), free);
-    EXPECT_TRUE(server.Log().WaitForText("TCP, port " + free + " IPv4"));
+    EXPECT_GT(server.Port(), 0);
+    EXPECT_TRUE(server.Log().WaitForText("TCP, port " + std::to_string(server.Port()) + " IPv4"));
     TTestClient c;
     EXPECT_TRUE(c.Connect("127.0.0.1", server.Port()));
+  }
+  {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof a;
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    ASSERT_EQ(::listen(fd, 1), 0);
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length);
+    const std::string held = std::to_string(ntohs(a.sin_port));
+    TTestServer server(Meter(), {{"EDITServerPortNr", held}});
+    server.Process().Run(TApplicationProcessJob{});
+    const bool named = server.Log().WaitForText("TCP, port " + held + " IPv4");
+    const bool ended = server.WaitForState(isIdle);
+    ::close(fd);
+    EXPECT_TRUE(named);
+    EXPECT_TRUE(ended);
+    EXPECT_EQ(server.Port(), -1);  // the port is this test's
   }
   for (const char* port : {"99999", "-1", "0", "65536", "port", ""}) {
     SCOPED_TRACE(port);
