@@ -1,7 +1,7 @@
 // A client that sends arbitrary octets through the general block transfer path of a
 // session: requests are received (joined when they come as blocks) and answered (as blocks
 // when they must be), over and over. Every input must end in requests, answers or errors,
-// never a crash, a loop that sends without reading, or octets kept without bound.
+// never a crash, a loop that sends without taking input, or octets kept without bound.
 //
 // Input: one settings octet (bit 0: answer abort with abort, bit 1: HDLC, bit 2: confirmed
 // answers, bit 3: streams, bits 4-5: agreed size 0, 20, 64 or 300, bits 6-7: answer length
@@ -33,17 +33,32 @@ struct EndOfInput {};
 // one request it read from an earlier one.
 constexpr size_t kMaxReceipt = 2 * 255 + 16;
 constexpr size_t kMaxKept = 4 * kMaxReceipt;
-// Sends between two receives: one stream (a window has six bits) and an abort, or every
-// block of an unconfirmed answer (5000 octets in blocks of 7).
-constexpr int kMaxSendsWithoutReading = 1000;
+
+// Sends while no input is taken, neither received nor taken from the kept octets (a receive
+// may carry a block and requests behind it, each answered without a read): one stream,
+// which carries at most every block of the answer (all of them when unconfirmed), the one
+// empty block that acknowledges a request, an abort, and the empty send that releases an
+// HDLC link.
+size_t MaxSendsWithoutInput(size_t AnswerSize, int AgreedMaxSendPduSize) {
+  const int data = TGeneralBlockTransferHelper::MaxBlockDataSize(AgreedMaxSendPduSize);
+  const size_t blocks = data > 0 ? (AnswerSize + data - 1) / data : 1;
+  return blocks + 3;
+}
 
 class TFuzzLayer : public TProtocolLayerAbstract {
  public:
-  TFuzzLayer(const uint8_t* Data, size_t Size, TTransferContext& Context)
-      : FData(Data), FSize(Size), FContext(Context) {}
+  TFuzzLayer(const uint8_t* Data, size_t Size, TTransferContext& Context, size_t MaxSends)
+      : FData(Data), FSize(Size), FContext(Context), FMaxSends(MaxSends) {}
 
   void Send(TLinkAddresses*, const PduStr& s) override {
-    if (++FSendsWithoutReading > kMaxSendsWithoutReading) std::abort();
+    // The kept octets grow only by a receive, or by an APDU put back where it was taken
+    // from: fewer than at the last input means the path took another APDU from them.
+    const size_t kept = FContext.ReceivedBufferInfo.Buffer.size();
+    if (kept < FKeptAtInput) {
+      FKeptAtInput = kept;
+      FSendsWithoutInput = 0;
+    }
+    if (++FSendsWithoutInput > FMaxSends) std::abort();
     if (!s.empty()) {
       COSEMpduPtr back = TCOSEMPDUHelper::MakeFromPdu(s);
       (void)back;
@@ -52,7 +67,8 @@ class TFuzzLayer : public TProtocolLayerAbstract {
 
   PduStr Rec(TLinkAddresses*) override {
     if (FContext.ReceivedBufferInfo.Buffer.size() > kMaxKept) std::abort();
-    FSendsWithoutReading = 0;
+    FSendsWithoutInput = 0;
+    FKeptAtInput = SIZE_MAX;  // what this receive hands over is kept
     const uint8_t sel = Byte();
     if (sel % 4 == 0) throw ENoResponse();
     if (sel % 4 == 1) return Octets(Byte());
@@ -86,7 +102,9 @@ class TFuzzLayer : public TProtocolLayerAbstract {
   size_t FSize;
   size_t FPos = 0;
   TTransferContext& FContext;
-  int FSendsWithoutReading = 0;
+  const size_t FMaxSends;
+  size_t FSendsWithoutInput = 0;
+  size_t FKeptAtInput = SIZE_MAX;
 };
 
 }  // namespace
@@ -95,7 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 2) return 0;
   const uint8_t settings = data[0];
   TTransferContext ctx;
-  TFuzzLayer layer(data + 1, size - 1, ctx);
 
   TLoggingContext log;
   log.SetLogStringProc([](const std::string& s) {
@@ -110,6 +127,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const int kAgreed[] = {0, 20, 64, 300};
   static const size_t kAnswer[] = {0, 100, 1000, 5000};
   ctx.AgreedMaxSendPduSize = kAgreed[(settings >> 4) & 3];
+  TFuzzLayer layer(data + 1, size - 1, ctx, MaxSendsWithoutInput(kAnswer[settings >> 6], ctx.AgreedMaxSendPduSize));
   PduPtr c = Create(T_Conformance, xmlConformance);
   TConformance& conformance = c->As<TConformance>();
   conformance.SetDefaultValue();
