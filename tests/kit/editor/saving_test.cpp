@@ -1,7 +1,10 @@
 // A save puts the new file in place of the old one in one step: whatever fails, the old file
 // and the text in the editor stay as they were, and the error names the file and the reason.
 #include <gtest/gtest.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -35,6 +38,31 @@ unsigned Mode(const fs::path& Name) {
 }
 
 TKitString Text(TKitEditDocument& Doc) { return KitSeqToStr(Doc.Chars()); }
+
+// The error ACall raises in a child process that holds no capability: there root too is
+// held to the permission bits, as any user is. "<no error>" when it raises none.
+std::string ErrorWithoutPrivileges(const std::function<void()>& ACall) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "<no pipe>";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+    const std::string error =
+        ::syscall(SYS_capset, &header, none) == 0 ? ErrorOf(ACall) : std::string("<capabilities kept>");
+    [[maybe_unused]] const ssize_t written = ::write(fds[1], error.data(), error.size());
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  std::string error;
+  char buf[512];
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) error.append(buf, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return "<no child>";
+  return error;
+}
 
 class SavingTest : public ::testing::Test {
  protected:
@@ -125,17 +153,17 @@ TEST_F(SavingTest, ErrorsNameTheFileAndTheReason) {
     SCOPED_TRACE(row.expected);
     EXPECT_EQ(ErrorOf(row.call), row.expected);
   }
-  // Root writes into any folder and over any file.
-  if (::geteuid() != 0) {
-    EXPECT_EQ(ErrorOf([&] { doc.SaveToFile(KitFromPlatformText(locked)); }),
-              "Cannot create file " + locked + ": Permission denied");
-    const std::string readOnly = (Dir / "read-only.txt").string();
-    std::ofstream(readOnly) << "kept";
-    ::chmod(readOnly.c_str(), 0444);
-    EXPECT_EQ(ErrorOf([&] { doc.SaveToFile(KitFromPlatformText(readOnly)); }),
-              "Cannot create file " + readOnly + ": Permission denied");
-    EXPECT_EQ(Read(readOnly), "kept");
-  }
+  // A folder and a file the user may not write, also when the tests run as root.
+  EXPECT_EQ(ErrorWithoutPrivileges([&] { doc.SaveToFile(KitFromPlatformText(locked)); }),
+            "Cannot create file " + locked + ": Permission denied");
+  EXPECT_FALSE(fs::exists(locked));
+  const std::string readOnly = (Dir / "read-only.txt").string();
+  std::ofstream(readOnly) << "kept";
+  ::chmod(readOnly.c_str(), 0444);
+  EXPECT_EQ(ErrorWithoutPrivileges([&] { doc.SaveToFile(KitFromPlatformText(readOnly)); }),
+            "Cannot create file " + readOnly + ": Permission denied");
+  EXPECT_EQ(Read(readOnly), "kept");
+  EXPECT_EQ(Mode(readOnly), 0444u);
   EXPECT_TRUE(doc.Modified());
   ::chmod((Dir / "locked").c_str(), 0755);
 }
