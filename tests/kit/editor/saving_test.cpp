@@ -104,6 +104,79 @@ TEST_F(SavingTest, AFullDiskLeavesTheOldFileAndTheTextAsTheyWere) {
   EXPECT_FALSE(doc.Modified());
 }
 
+// A character the code page has no bytes for is never written as '?': the save writes
+// nothing (not to the file, not to a stream) and names the character and where it starts;
+// the text, its modified state and its history stay. Another code page still saves it.
+TEST_F(SavingTest, ACharacterTheCodePageLacksStopsTheSaveBeforeAnyByte) {
+  const std::string old = "<a>\r\n  <!-- K\xE4se -->\r\n</a>\r\n";
+  const struct {
+    const char* name;
+    int codePage;
+    TKitString text;
+    int offset;  // -1: it saves
+    std::string bytes;
+  } rows[] = {
+      {"windows-1252", 1252, u"<a>\r\n  <!-- K\u00E4se \u03A9\u0416\u20AC -->\r\n", 17, ""},
+      {"system code page", 0, u"x\u20AC\u0081\u0178\u0100", 4, ""},
+      {"pair in windows-1252", 1252, u"ab\r\nc\U0001F600", 5, ""},
+      {"platform code page", 1251, u"\u0416\u00E4", 1, ""},
+      {"lone surrogate in utf-8", 65001, u"a\u00E4\r\n\xD800z", 4, ""},
+      {"windows-1252, all of it", 1252, u"\u20AC\u0081\u00FF\u0178", -1, "\x80\x81\xFF\x9F"},
+      {"utf-8", 65001, u"\u03A9\u0416\U0001F600", -1, "\xCE\xA9\xD0\x96\xF0\x9F\x98\x80"},
+      {"lone surrogate in utf-16", 1200, u"\xD800", -1, std::string("\x00\xD8", 2)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const fs::path file = Dir / "device.txt";
+    std::ofstream(file, std::ios::binary) << old;
+    TKitEditDocument doc;
+    doc.SetCodePage(row.codePage);
+    doc.Insert(0, row.text);
+    TKitMemoryStream stream;
+    if (row.offset < 0) {
+      doc.SaveToStream(stream);
+      EXPECT_EQ(std::string(stream.Data().begin(), stream.Data().end()), row.bytes);
+      doc.SaveToFile(KitFromPlatformText(file.string()));
+      EXPECT_EQ(Read(file), row.bytes);
+      continue;
+    }
+    const std::vector<std::function<void()>> saves = {
+        [&] { doc.SaveToFile(KitFromPlatformText(file.string())); },
+        [&] { doc.SaveToStream(stream); },
+        [&] { doc.Lines().SaveToStream(stream); },
+    };
+    for (const auto& save : saves) {
+      try {
+        save();
+        ADD_FAILURE() << "saved";
+      } catch (const EKitEditUnencodable& e) {
+        EXPECT_EQ(e.Offset, row.offset);
+        EXPECT_EQ(e.CodePage, row.codePage);
+      }
+    }
+    EXPECT_EQ(Read(file), old);
+    EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
+    EXPECT_EQ(stream.Size(), 0);
+    EXPECT_EQ(Text(doc), row.text);
+    EXPECT_TRUE(doc.Modified());
+    EXPECT_TRUE(doc.CanUndo());
+    // UTF-8 for this one save: the document keeps its code page.
+    if (row.codePage != 65001) {
+      doc.SaveToFile(KitFromPlatformText(file.string()), 65001, false);
+      EXPECT_EQ(KitFromPlatformText(Read(file)), row.text);
+      EXPECT_FALSE(doc.Modified());
+      EXPECT_EQ(doc.CodePage(), row.codePage);
+    }
+  }
+  // The message names the character, a pair as one.
+  TKitEditDocument doc;
+  doc.SetCodePage(1252);
+  doc.Insert(0, u"ab\U0001F600");
+  EXPECT_EQ(ErrorOf([&] { doc.SaveToFile(KitFromPlatformText((Dir / "x.txt").string())); }),
+            "Character U+1F600 at offset 2 cannot be written in code page 1252");
+  EXPECT_FALSE(fs::exists(Dir / "x.txt"));
+}
+
 // The file a link names is replaced and the link stays; a new file gets the usual rights.
 TEST_F(SavingTest, ASaveKeepsPermissionsAndLinks) {
   const fs::path real = Dir / "real.txt", link = Dir / "link.txt", fresh = Dir / "new.txt";
