@@ -303,23 +303,69 @@ bool TFrameKit::SaveFile(bool AskName) {
     if (!ExecuteFileDialog(this, SaveDialog, FFileKey)) return false;
     const QString previous = FCurrentFileName;
     SetCurrentFileName(SaveDialog.FileName);
+    TStoreResult result;
     try {
-      StoreFile();
+      result = StoreFile();
     } catch (...) {
       // The text does not belong to a file that could not be written.
       SetCurrentFileName(previous);
       throw;
     }
-    return true;
+    if (result != srSaved) SetCurrentFileName(previous);
+    return result != srCancelled;
   }
-  StoreFile();
-  return true;
+  return StoreFile() != srCancelled;
 }
 
-void TFrameKit::StoreFile() {
-  SaveToFile(FCurrentFileName);
+TFrameKit::TStoreResult TFrameKit::StoreFile() {
+  TFrameView& view = View();
+  for (bool utf8 = false;;) {
+    int offset = -1;
+    try {
+      if (utf8) view.SaveAsUTF8(FCurrentFileName);
+      else SaveToFile(FCurrentFileName);
+      break;
+    } catch (const EKitEditUnencodable& e) {
+      offset = e.Offset;
+    }
+    const QString character = PointAtCharacter(offset);
+    // Only a surrogate without its partner has no bytes in UTF-8 either.
+    if (utf8 || view.OtherEncoding().isEmpty()) {
+      MessageDlg(this, QStringLiteral("%1 cannot be written in UTF-8.").arg(character), mtError, mbOK);
+      return srCancelled;
+    }
+    switch (MessageDlg(this,
+                       QStringLiteral("%1 cannot be written in %2.\nSave the file as UTF-8 instead?")
+                           .arg(character, view.OtherEncoding()),
+                       mtConfirmation, mbYes | mbNo | mbCancel)) {
+      case mrYes: utf8 = true; break;
+      case mrNo: return srNotSaved;
+      default: return srCancelled;
+    }
+  }
   WriteLastFile(FFileKey, FCurrentFileName);
-  View().Document().SetModified(false);
+  view.Document().SetModified(false);
+  // The status names the encoding the text is now saved in.
+  StatusChanged();
+  return srSaved;
+}
+
+QString TFrameKit::PointAtCharacter(int Offset) {
+  TKitEditView& view = View().View();
+  TKitEditDocument& doc = View().Document();
+  view.EnsureOffsetIsVisible(Offset);
+  const TKitPoint at = view.OffsetToScrollPos(Offset);
+  View().ScrollTo(at.X, at.Y);
+  View().SetCursor(at.X, at.Y);
+  const TKitSegment line = doc.GetLine(doc.GetLineByOffset(Offset));
+  const int i = Offset - line.Start;
+  char32_t c = KitSegmentChar(line, i);
+  if (QChar::isHighSurrogate(c) && i + 1 < line.Count && QChar::isLowSurrogate(KitSegmentChar(line, i + 1)))
+    c = QChar::surrogateToUcs4(static_cast<char16_t>(c), KitSegmentChar(line, i + 1));
+  const QString code = QStringLiteral("U+%1").arg(static_cast<uint>(c), 4, 16, QLatin1Char('0')).toUpper();
+  const QString shown =
+      QChar::isPrint(c) ? QStringLiteral("\"%1\" (%2)").arg(QString::fromUcs4(&c, 1), code) : code;
+  return QStringLiteral("The character %1 at line %2, column %3").arg(shown).arg(at.Y).arg(at.X);
 }
 
 void TFrameKit::LoadClick() {
@@ -410,6 +456,12 @@ TFrameLog::TFrameLog(QWidget* Owner) : TFrameKit(Owner) {
   PMLoad->setData(1);
   PMReplace->setData(1);
   SetReadOnly(true);
+}
+
+void TFrameLog::LoadFromFile(const QString& FileName) {
+  TFrameKit::LoadFromFile(FileName);
+  KitView().SetUTF8();
+  StatusChanged();
 }
 
 void TFrameLog::AppendLines(const std::vector<std::string>& Lines) { AddLines(Lines); }

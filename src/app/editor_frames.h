@@ -58,10 +58,12 @@ class TFrameKit : public QFrame {
   void AddLines(const std::vector<std::string>& List);
   // Empties the text without undo; the text then belongs to no file.
   void Clear();
-  // False when the user cancels the question whether to save a modified text.
+  // False when the user cancels the question whether to save a modified text, or the
+  // question whether to save it as UTF-8 that a save may ask (see StoreFile).
   bool CloseQuery();
-  void LoadFromFile(const QString& FileName);
-  // CurrentFileName stays.
+  virtual void LoadFromFile(const QString& FileName);
+  // CurrentFileName stays. A character the text's encoding has no bytes for raises
+  // EKitEditUnencodable; nothing is written then.
   void SaveToFile(const QString& FileName);
   // Loads the last file of FileKey when it exists.
   void InitialLoad();
@@ -98,9 +100,15 @@ class TFrameKit : public QFrame {
 
  protected:
   void SetCurrentFileName(const QString& FileName);
-  // Save as (AskName) or save; false when the user cancelled the file dialog.
+  // Save as (AskName) or save; false when the user cancelled the file dialog or the
+  // question of StoreFile. A file that was not written is not the text's file.
   bool SaveFile(bool AskName);
-  void StoreFile();
+  enum TStoreResult { srSaved, srNotSaved, srCancelled };
+  // Writes the text to CurrentFileName and makes it the last file of its kind. A text its
+  // encoding cannot hold is not written: the cursor goes to the first character without
+  // bytes and the user is asked whether to save the file as UTF-8 instead (Yes), to leave
+  // it unsaved (No) or to cancel what the save was for (Cancel).
+  TStoreResult StoreFile();
   void NotFound();
   void SearchAgain();
 
@@ -110,6 +118,9 @@ class TFrameKit : public QFrame {
   QAction* FrameCommand(const QKeySequence& Key) const;
   void UpdateItems();
   void LoadClick();
+  // Puts the cursor on the character at Offset (opening a fold that hides it) and names
+  // it with its line and column as the status shows them.
+  QString PointAtCharacter(int Offset);
   void SearchClick();
   void ReplaceClick();
 
@@ -135,6 +146,10 @@ class TFrameKit : public QFrame {
 class TFrameLog : public TFrameKit, public ILogSink {
  public:
   explicit TFrameLog(QWidget* Owner = nullptr);
+
+  // The log is the program's own and is saved as UTF-8: a last log that came in another
+  // encoding keeps every character, whatever the session adds to it.
+  void LoadFromFile(const QString& FileName) override;
 
   // ILogSink.
   void Clear() override { TFrameKit::Clear(); }

@@ -106,8 +106,18 @@ void TFrameView::LoadFromFile(const QString& FileName) {
 
 void TFrameView::Clear() {
   FDocument->ClearNoUndo();
+  SetUTF8();
+}
+
+void TFrameView::SetUTF8() {
   FDocument->SetCodePage(kTextCodePage);
   FDocument->SetCodePageUsePreamble(false);
+}
+
+void TFrameView::SaveAsUTF8(const QString& FileName) {
+  // The code page changes only with the file: a failed save leaves the text as it came.
+  FDocument->SaveToFile(FromQString(FileName), kTextCodePage, false);
+  SetUTF8();
 }
 
 QString TFrameView::OtherEncoding() const {

@@ -48,6 +48,10 @@ class TFrameView {
   void Clear();
   // The name of the encoding when the text is not saved as UTF-8, else empty.
   QString OtherEncoding() const;
+  // The text is saved as UTF-8, without a mark, from now on.
+  void SetUTF8();
+  // Saves the text as UTF-8 without a mark and, once it is written, keeps it UTF-8.
+  void SaveAsUTF8(const QString& FileName);
   // Appends the lines behind the last one (an empty text takes the first as its first line),
   // as one edit.
   void AppendLines(const QStringList& Lines);

@@ -51,6 +51,11 @@ class FramesTest : public ShellTest {
     return lines;
   }
   static void Type(TFrameKit& Frame, const QString& Text) { QTest::keyClicks(Frame.KitView().Widget(), Text); }
+  // Any character, as a keyboard layout gives it (keyClicks takes Latin-1 only).
+  static void TypeUnicode(TFrameKit& Frame, const QString& Text) {
+    for (const QChar c : Text)
+      QTest::sendKeyEvent(QTest::Click, Frame.KitView().Widget(), Qt::Key_unknown, QString(c), {});
+  }
 };
 
 TEST_F(FramesTest, AddLineFollowsOnlyAnEndThatIsInView) {
@@ -305,6 +310,131 @@ TEST_F(FramesTest, TheDeviceEditorSavesAFileBackInTheEncodingItCameIn) {
   editor->KitView().Document().Insert(0, u"\u00E4");
   editor->SaveToFile(QString::fromStdString(Path("new.txt")));
   EXPECT_EQ(test::ReadFile(Path("new.txt")), "\xC3\xA4");
+}
+
+// A character the file's Windows-1252 has no byte for, typed into a description (here in
+// a comment inside a folded block), is never saved as "?". Save asks first, with the cursor
+// on the character and its line and column as the status shows them: Cancel and No write
+// nothing and keep the text and its modified state, Yes saves the file as UTF-8, which the
+// status then shows and later saves keep without asking. Save as... with No leaves the new
+// name unused.
+TEST_F(FramesTest, ACharacterWindows1252LacksIsSavedAsUTF8OnlyWhenTheUserSaysSo) {
+  TFrameDeviceEditor* editor = Shown<TFrameDeviceEditor>();
+  editor->SetFileKey(QStringLiteral("DEVICE"));
+  QString status;
+  editor->OnEditorStatusChanged = [&](TFrameKit*, const QString& Text) { status = Text; };
+  TKitEditView& view = editor->KitView().View();
+  const std::string file = Path("device.txt"), other = Path("other.txt");
+  const std::string head = "<LogicalDevice>\r\n  <COSEMObjectList Qty=\"AUTO\" >\r\n    <!-- Z\xE4hler",
+                    tail = " -->\r\n  </COSEMObjectList>\r\n</LogicalDevice>\r\n";
+  const QString question = QStringLiteral(
+      "The character \"\u03A9\" (U+03A9) at line 2, column 15 cannot be written in Windows-1252.\n"
+      "Save the file as UTF-8 instead?");
+  const std::string utf8 = "<LogicalDevice>\r\n  <COSEMObjectList Qty=\"AUTO\" >\r\n    <!-- Z\xC3\xA4hler"
+                           "\xCE\xA9\xD0\x96\xE2\x82\xAC" + tail;
+  const struct {
+    const char* name;
+    bool saveAs;
+    TModalResult answer;
+  } rows[] = {
+      {"Save, Cancel", false, mrCancel}, {"Save, No", false, mrNo}, {"Save, Yes", false, mrYes},
+      {"Save as, No", true, mrNo},       {"Save as, Yes", true, mrYes},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    Write(file, head + tail);
+    std::filesystem::remove(other);
+    editor->LoadFromFile(QString::fromStdString(file));
+    editor->KitView().SetCursor(15, 2);
+    TypeUnicode(*editor, QStringLiteral("\u03A9\u0416\u20AC"));
+    const QString typed = editor->Text();
+    ASSERT_EQ(typed, QString::fromStdString(utf8));
+    view.FoldAllIn(-1, false);
+    ASSERT_FALSE(view.IsLineStartVisible(2));
+    editor->KitView().SetCursor(0, 0);
+    Prompter.Messages.clear();
+    Prompter.MessageAnswers = {row.answer};
+    Prompter.FileAnswer = QString::fromStdString(other);
+    (row.saveAs ? editor->PMSaveAs : editor->PMSave)->trigger();
+
+    ASSERT_EQ(Prompter.Messages.size(), 1u);
+    EXPECT_EQ(Prompter.Messages[0].Text, question);
+    EXPECT_EQ(Prompter.Messages[0].Type, mtConfirmation);
+    EXPECT_EQ(Prompter.Messages[0].Buttons, mbYes | mbNo | mbCancel);
+    EXPECT_EQ(editor->Text(), typed);
+    EXPECT_EQ(editor->KitView().Document().Modified(), row.answer != mrYes);
+    const std::string& saved = row.saveAs ? other : file;
+    if (row.answer == mrYes) {
+      EXPECT_EQ(test::ReadFile(saved), utf8);
+      EXPECT_EQ(status, QStringLiteral("15:2"));
+      EXPECT_EQ(editor->KitView().Document().CodePage(), 65001);
+      EXPECT_EQ(editor->CurrentFileName(), QString::fromStdString(saved));
+      // Saved as UTF-8 from now on, without a question.
+      editor->KitView().Document().Insert(0, u"\u0411");
+      editor->PMSave->trigger();
+      EXPECT_EQ(Prompter.Messages.size(), 1u);
+      EXPECT_EQ(test::ReadFile(saved), "\xD0\x91" + utf8);
+    } else {
+      // The cursor is on the character, the status counts as the question does.
+      EXPECT_EQ(status, QStringLiteral("15:2 Windows-1252"));
+      EXPECT_EQ(test::ReadFile(file), head + tail);
+      EXPECT_FALSE(std::filesystem::exists(other));
+      EXPECT_EQ(editor->CurrentFileName(), QString::fromStdString(file));
+    }
+  }
+
+  // A surrogate without its partner has no bytes in UTF-8 either: nothing to ask.
+  editor->Clear();
+  editor->KitView().Document().Insert(0, u"ab\r\nc");
+  editor->KitView().Document().Insert(4, TKitString(1, char16_t(0xD800)));
+  std::filesystem::remove(other);
+  Prompter.Messages.clear();
+  Prompter.FileAnswer = QString::fromStdString(other);
+  editor->PMSaveAs->trigger();
+  ASSERT_EQ(Prompter.Messages.size(), 1u);
+  EXPECT_EQ(Prompter.Messages[0].Text,
+            QStringLiteral("The character U+D800 at line 1, column 0 cannot be written in UTF-8."));
+  EXPECT_EQ(Prompter.Messages[0].Type, mtError);
+  EXPECT_FALSE(std::filesystem::exists(other));
+  EXPECT_EQ(editor->CurrentFileName(), QString());
+}
+
+// Asked whether to save before the text goes, Yes meets the UTF-8 question: its Cancel
+// keeps the text (CloseQuery fails), No lets it go unsaved, Yes saves it as UTF-8.
+TEST_F(FramesTest, CloseQueryStopsOnlyWhenTheUTF8QuestionIsCancelled) {
+  const std::string file = Path("device.txt");
+  for (const TModalResult answer : {mrCancel, mrNo, mrYes}) {
+    SCOPED_TRACE(answer);
+    Write(file, "<a>\xE4</a>");
+    TFrameKit frame;
+    frame.SetFileKey(QStringLiteral("DEVICE"));
+    frame.LoadFromFile(QString::fromStdString(file));
+    frame.KitView().SetCursor(4, 0);
+    TypeUnicode(frame, QStringLiteral("\u03A9"));
+    Prompter.Messages.clear();
+    Prompter.MessageAnswers = {mrYes, answer};
+    EXPECT_EQ(frame.CloseQuery(), answer != mrCancel);
+    ASSERT_EQ(Prompter.Messages.size(), 2u);
+    EXPECT_EQ(Prompter.Messages[0].Text, QStringLiteral("DEVICE file not saved, save?"));
+    EXPECT_TRUE(Prompter.Messages[1].Text.endsWith(QStringLiteral("Save the file as UTF-8 instead?")));
+    EXPECT_EQ(test::ReadFile(file), answer == mrYes ? "<a>\xC3\xA4\xCE\xA9</a>" : "<a>\xE4</a>");
+    EXPECT_EQ(frame.KitView().Document().Modified(), answer != mrYes);
+  }
+}
+
+// The log keeps a last log that is not UTF-8 character by character, and what the session
+// adds, whatever it is, is saved with it as UTF-8.
+TEST_F(FramesTest, TheLogIsSavedAsUTF8) {
+  const std::string file = Path("LastLog.txt");
+  Write(file, "STARTED Z\xE4hler\n");
+  TFrameLog log;
+  QString status;
+  log.OnEditorStatusChanged = [&](TFrameKit*, const QString& Text) { status = Text; };
+  log.LoadFromFile(QString::fromStdString(file));
+  EXPECT_EQ(status, QStringLiteral("0:0"));
+  log.AddLine(QStringLiteral("\u03A9 \u20AC"));
+  log.SaveToFile(QString::fromStdString(file));
+  EXPECT_EQ(test::ReadFile(file), "STARTED Z\xC3\xA4hler\n\r\n\xCE\xA9 \xE2\x82\xAC");
 }
 
 TEST_F(FramesTest, F3RepeatsTheSearchAndBeepsWithoutOne) {

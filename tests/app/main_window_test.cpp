@@ -846,5 +846,89 @@ TEST_F(MainWindowTest, TheImportWindowGivesWhatTheCoreGives) {
   }
 }
 
+// A device file in Windows-1252 with a comment at its end, and the text of it the user has
+// after typing characters that code page lacks at the comment's end; the comment's line.
+struct TUnwritableDevice {
+  std::string File = SmallDevice("ONE") + "<!-- Z\xE4hler -->\n";
+  std::string Typed = SmallDevice("ONE") + "<!-- Z\xC3\xA4hler\xCE\xA9\xD0\x96\xE2\x82\xAC -->\n";
+  int Line = 12;
+  QString Question = QStringLiteral(
+      "The character \"\u03A9\" (U+03A9) at line 12, column 11 cannot be written in Windows-1252.\n"
+      "Save the file as UTF-8 instead?");
+  void Type(TFrameKit& Editor) const {
+    ASSERT_EQ(Editor.Lines()[Line], QStringLiteral("<!-- Z\u00E4hler -->"));
+    Editor.KitView().SetCursor(11, Line);
+    for (const QChar c : QStringLiteral("\u03A9\u0416\u20AC"))
+      QTest::sendKeyEvent(QTest::Click, Editor.KitView().Widget(), Qt::Key_unknown, QString(c), {});
+    ASSERT_EQ(Editor.Text().toStdString(), Typed);
+  }
+};
+
+// Run asks to save the edited description first; Yes meets characters the file's
+// Windows-1252 lacks and asks whether to save as UTF-8: Cancel stops the Run and writes
+// nothing, No runs the text unsaved, Yes saves the file as UTF-8, which the status shows.
+TEST_F(MainWindowTest, RunsSaveQuestionYesAsksBeforeSavingAsUTF8) {
+  const TUnwritableDevice device;
+  for (const TModalResult answer : {mrCancel, mrNo, mrYes}) {
+    SCOPED_TRACE(answer);
+    const QString file = DeviceFile(device.File);
+    Listening = false;
+    std::unique_ptr<TFormMain> w(Window());
+    w->show();
+    TFrameKit& editor = *w->DeviceEditorFrame;
+    device.Type(editor);
+    Prompter.Messages.clear();
+    Prompter.MessageAnswers = {mrYes, answer};
+    w->MMRunRun->trigger();
+    ASSERT_EQ(Prompter.Messages.size(), 2u);
+    EXPECT_EQ(Prompter.Messages[0].Text, QStringLiteral("DEVICE file not saved, save?"));
+    EXPECT_EQ(Prompter.Messages[1].Text, device.Question);
+    EXPECT_EQ(Prompter.Messages[1].Buttons, mbYes | mbNo | mbCancel);
+    EXPECT_EQ(test::ReadFile(file.toStdString()), answer == mrYes ? device.Typed : device.File);
+    EXPECT_EQ(editor.KitView().Document().Modified(), answer != mrYes);
+    if (answer == mrCancel) {
+      EXPECT_EQ(w->PGControl->currentWidget(), w->TSDevice);
+      EXPECT_EQ(w->StatusPanels[2]->text(), QStringLiteral("11:12 Windows-1252"));
+      EXPECT_EQ(DeviceName(), "");
+      EXPECT_EQ(w->ApplicationProcess().State(), isIdle);
+      continue;
+    }
+    EXPECT_EQ(DeviceName(), "ONE");
+    ASSERT_TRUE(Started(*w));
+    ASSERT_TRUE(Stopped(*w));
+    w->PGControl->setCurrentWidget(w->TSDevice);
+    EXPECT_EQ(w->StatusPanels[2]->text(),
+              answer == mrYes ? QStringLiteral("11:12") : QStringLiteral("11:12 Windows-1252"));
+  }
+}
+
+// Closing asks to save the edited description; Yes meets the question whether to save as
+// UTF-8: Cancel keeps the window and the text, No closes without writing, Yes writes the
+// file as UTF-8 and closes.
+TEST_F(MainWindowTest, ClosingsSaveQuestionYesAsksBeforeSavingAsUTF8) {
+  const TUnwritableDevice device;
+  for (const TModalResult answer : {mrCancel, mrNo, mrYes}) {
+    SCOPED_TRACE(answer);
+    const QString file = DeviceFile(device.File);
+    TFormMain* w = Window();
+    w->show();
+    TFrameKit& editor = *w->DeviceEditorFrame;
+    device.Type(editor);
+    Prompter.Messages.clear();
+    Prompter.MessageAnswers = {mrYes, answer};
+    EXPECT_EQ(w->close(), answer != mrCancel);
+    ASSERT_EQ(Prompter.Messages.size(), 2u);
+    EXPECT_EQ(Prompter.Messages[0].Text, QStringLiteral("DEVICE file not saved, save?"));
+    EXPECT_EQ(Prompter.Messages[1].Text, device.Question);
+    EXPECT_EQ(test::ReadFile(file.toStdString()), answer == mrYes ? device.Typed : device.File);
+    EXPECT_EQ(w->isVisible(), answer == mrCancel);
+    if (answer == mrCancel) {
+      EXPECT_EQ(editor.Text().toStdString(), device.Typed);
+      EXPECT_TRUE(editor.KitView().Document().Modified());
+    }
+    delete w;
+  }
+}
+
 }  // namespace
 }  // namespace zv

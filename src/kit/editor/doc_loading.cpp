@@ -59,9 +59,10 @@ bool DecodeStream(TKitStream& AStream, TKitEncoding& AEncoding, bool AStrict, TK
   return true;
 }
 
-// Writes each line with its own line break, encoded in the code page. The writer writes
+// Encodes each line with its own line break in the code page into AOut, strictly: a
+// character the code page has no bytes for raises EKitEditUnencodable. The writer writes
 // nothing for an empty line, so an empty text gives no bytes, not even the mark.
-void WriteText(TKitEditDocument& ADoc, int ACodePage, bool AUsePreamble, TKitStream& AStream) {
+void EncodeText(TKitEditDocument& ADoc, int ACodePage, bool AUsePreamble, TKitMemoryStream& AOut) {
   std::unique_ptr<TKitEncoding> temporary;
   if (ACodePage != ADoc.CodePage()) temporary = TKitEncoding::GetEncoding(ACodePage);
   TKitEncoding& encoding = temporary ? *temporary : ADoc.Encoding();
@@ -71,13 +72,26 @@ void WriteText(TKitEditDocument& ADoc, int ACodePage, bool AUsePreamble, TKitStr
     const TKitSegment line = ADoc.GetLineWithCr(i);
     units.resize(static_cast<size_t>(line.Count));
     KitCopySegment(line, units.data());
-    encoding.WriteBuffer(units, 0, AUsePreamble && i == 0, static_cast<int>(bytes.size()), bytes, line.Count);
+    int bad = -1;
+    encoding.WriteBufferStrict(units, 0, AUsePreamble && i == 0, static_cast<int>(bytes.size()), bytes, line.Count,
+                               bad);
+    if (bad >= 0) {
+      const size_t at = static_cast<size_t>(bad);
+      char32_t c = units[at];
+      if (c >= 0xD800 && c <= 0xDBFF && at + 1 < units.size() && units[at + 1] >= 0xDC00 && units[at + 1] <= 0xDFFF)
+        c = 0x10000 + ((c - 0xD800) << 10) + (units[at + 1] - 0xDC00);
+      const int offset = line.Start + bad;
+      throw EKitEditUnencodable(Format("Character U+%04X at offset %d cannot be written in code page %d",
+                                       static_cast<unsigned>(c), offset, ACodePage),
+                                offset, ACodePage);
+    }
+    // Passed on in chunks, so that the chunk's size stays a small int.
     if (bytes.size() >= kSaveChunk) {
-      AStream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+      AOut.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
       bytes.clear();
     }
   }
-  AStream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
+  AOut.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
 }  // namespace
@@ -225,16 +239,19 @@ void TKitEditDocument::SaveToStream(TKitStream& AStream, int ACodePage) {
 }
 
 void TKitEditDocument::SaveToFile(const TKitString& AFileName, int ACodePage, bool AUsePreamble) {
-  // Encoded in full first, then put in place of the old file in one step: neither a code
-  // page that cannot encode the text nor a full disk leaves the old file cut off.
+  // Encoded in full first, then put in place of the old file in one step: neither a
+  // character the code page cannot encode nor a full disk leaves the old file cut off.
   TKitMemoryStream bytes;
-  WriteText(*this, ACodePage, AUsePreamble, bytes);
+  EncodeText(*this, ACodePage, AUsePreamble, bytes);
   KitReplaceFile(AFileName, bytes.Memory(), bytes.Size());
   SetSavePoint();
 }
 
 void TKitEditDocument::SaveToStream(TKitStream& AStream, int ACodePage, bool AUsePreamble) {
-  WriteText(*this, ACodePage, AUsePreamble, AStream);
+  // Encoded in full first: a character the code page cannot encode leaves the stream as it was.
+  TKitMemoryStream bytes;
+  EncodeText(*this, ACodePage, AUsePreamble, bytes);
+  AStream.WriteBuffer(bytes.Memory(), bytes.Size());
   SetSavePoint();
 }
 

@@ -65,6 +65,17 @@ using TKitDocLinesChanged = std::function<void(TObject* Sender, int AFirstLine, 
 class TKitEditDocument;
 class TKitEditParserSchemeCollection;
 
+// A save refused because the code page has no bytes for a character of the text: nothing
+// was written. Offset is where the character starts in the text.
+class EKitEditUnencodable : public EKitEditDocError {
+ public:
+  EKitEditUnencodable(std::string AMessage, int AOffset, int ACodePage)
+      : EKitEditDocError(std::move(AMessage)), Offset(AOffset), CodePage(ACodePage) {}
+  const char* ClassName() const noexcept override { return "EKitEditUnencodable"; }
+  int Offset;
+  int CodePage;
+};
+
 // The views' access to the document: edits with an author number and undo info (whose
 // ownership passes to the document), per-author undo, view listeners and locks.
 class TKitDocumentInternal : public TObject {
@@ -180,6 +191,9 @@ class TKitEditDocument : public TKitCustomComponent {
   // replaces the text in one refresh; when reading or decoding fails it raises
   // EKitEditDocError and the document stays as it was. Saving writes each line with its
   // own line break, the byte-order mark only when asked and only before a first line.
+  // A save encodes the whole text before it writes a byte: a character the code page has
+  // no bytes for is never written as '?', the save raises EKitEditUnencodable instead and
+  // writes nothing; the text stays modified.
   int CodePage() const { return FEncoding->CodePage(); }
   void SetCodePage(int AValue);
   const TKitString& CodePageName() const { return FEncoding->Name(); }

@@ -287,6 +287,14 @@ int CodePageOf(TKitBOM BOM) {
   }
 }
 
+// The byte of the fixed Windows-1252 table for a unit, or -1 when the table has none.
+int AnsiByte(char16_t Unit) {
+  if (Unit < 0x80 || (Unit >= 0xA0 && Unit <= 0xFF)) return Unit;
+  for (int b = 0x80; b < 0xA0; ++b)
+    if (KitAnsiCharToWide(static_cast<uint8_t>(b)) == Unit) return b;
+  return -1;
+}
+
 // Decodes UTF-8 with the library's converter, appending to Out. A byte that begins no
 // well-formed sequence (an encoded surrogate included) is one U+FFFD, a sequence cut off by
 // the end of the bytes is left over, or with Final one U+FFFD. With Strict the decoding
@@ -573,8 +581,9 @@ const TKitByteArray& TKitEncoding::DefaultChar() {
   return FDefaultChar;
 }
 
-void TKitEncoding::Encode(const char16_t* Units, int Count, TKitByteArray& Out) {
+void TKitEncoding::Encode(const char16_t* Units, int Count, TKitByteArray& Out, int* Unencodable) {
   const size_t n = static_cast<size_t>(Count);
+  if (Unencodable) *Unencodable = -1;
   auto put16 = [&Out, this](uint32_t U) {
     const bool le = FKind == kUTF16LE || FKind == kUTF32LE;
     const uint8_t lo = static_cast<uint8_t>(U), hi = static_cast<uint8_t>(U >> 8);
@@ -601,8 +610,19 @@ void TKitEncoding::Encode(const char16_t* Units, int Count, TKitByteArray& Out) 
       }
       return;
     case kAnsi: {
-      const std::string s = KitStringToAnsi(TKitString(Units, n));
-      Out.insert(Out.end(), s.begin(), s.end());
+      if (!Unencodable) {
+        const std::string s = KitStringToAnsi(TKitString(Units, n));
+        Out.insert(Out.end(), s.begin(), s.end());
+        return;
+      }
+      for (size_t i = 0; i < n; ++i) {
+        const int b = AnsiByte(Units[i]);
+        if (b < 0) {
+          *Unencodable = static_cast<int>(i);
+          return;
+        }
+        Out.push_back(static_cast<uint8_t>(b));
+      }
       return;
     }
     case kUTF8:
@@ -616,6 +636,11 @@ void TKitEncoding::Encode(const char16_t* Units, int Count, TKitByteArray& Out) 
     const int error = FEncoder->Run(in, inLeft, Out, false);
     if (error == 0) break;
     if (error != EILSEQ && error != EINVAL) RaiseConversionErrno(error);
+    if (Unencodable) {
+      // The converter stopped in front of the character's first unit.
+      *Unencodable = static_cast<int>((in - reinterpret_cast<const char*>(Units)) / sizeof(char16_t));
+      return;
+    }
     // A character the code page lacks, or a lone surrogate, becomes the default character.
     const TKitByteArray& d = DefaultChar();
     Out.insert(Out.end(), d.begin(), d.end());
@@ -711,13 +736,23 @@ int TKitEncoding::DecodeBuffer(TKitWideCharArray& Units, int UnitsStart, bool Ma
 
 int TKitEncoding::EncodeBuffer(const TKitWideCharArray& Units, int UnitsStart, bool MayGrow, bool UsePreamble,
                                int ByteStart, TKitByteArray& Bytes, int UnitCount) {
+  return Encode(Units, UnitsStart, MayGrow, UsePreamble, ByteStart, Bytes, UnitCount, nullptr);
+}
+
+int TKitEncoding::Encode(const TKitWideCharArray& Units, int UnitsStart, bool MayGrow, bool UsePreamble,
+                         int ByteStart, TKitByteArray& Bytes, int UnitCount, int* Unencodable) {
+  if (Unencodable) *Unencodable = -1;
   if (UnitCount == 0) return 0;
   CheckRange(UnitsStart, UnitCount, Units.size());
   CheckIndex(ByteStart, Bytes.size());
   TKitByteArray bytes;
   if (UsePreamble) bytes = FPreamble;
   const size_t preamble = bytes.size();
-  Encode(Units.data() + UnitsStart, UnitCount, bytes);
+  Encode(Units.data() + UnitsStart, UnitCount, bytes, Unencodable);
+  if (Unencodable && *Unencodable >= 0) {
+    *Unencodable += UnitsStart;
+    return 0;
+  }
   if (bytes.size() == preamble) RaiseConversion("ERROR_NO_UNICODE_TRANSLATION");
   Place(bytes, Bytes, static_cast<size_t>(ByteStart), MayGrow);
   return static_cast<int>(bytes.size());
@@ -819,6 +854,11 @@ int TKitEncoding::WriteBufferCheck(const TKitWideCharArray& Units, TKitByteArray
 int TKitEncoding::WriteBufferCheck(const TKitWideCharArray& Units, int UnitsStart, bool UsePreamble, int ByteStart,
                                    TKitByteArray& Bytes, int UnitCount) {
   return EncodeBuffer(Units, UnitsStart, false, UsePreamble, ByteStart, Bytes, UnitCount);
+}
+
+int TKitEncoding::WriteBufferStrict(const TKitWideCharArray& Units, int UnitsStart, bool UsePreamble, int ByteStart,
+                                    TKitByteArray& Bytes, int UnitCount, int& Unencodable) {
+  return Encode(Units, UnitsStart, true, UsePreamble, ByteStart, Bytes, UnitCount, &Unencodable);
 }
 
 int TKitEncoding::WriteStream(const TKitWideCharArray& Units, TKitStream& Stream, bool UsePreamble) {

@@ -4,7 +4,7 @@
 // code page) and code page 1252 are the library's fixed Windows-1252 table, UTF-8 is
 // decoded by the library's own converter; every other code page goes through iconv.
 // Bytes a code page cannot decode become U+FFFD (unless a strict decoding stops there),
-// characters it cannot encode '?'.
+// characters it cannot encode '?' (unless a strict encoding stops there).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -152,6 +152,12 @@ class TKitEncoding : public TObject {
   int WriteBufferCheck(const TKitWideCharArray& Units, TKitByteArray& Bytes, bool UsePreamble);
   int WriteBufferCheck(const TKitWideCharArray& Units, int UnitsStart, bool UsePreamble, int ByteStart,
                        TKitByteArray& Bytes, int UnitCount);
+  // As WriteBuffer, but strict: a character the code page has no bytes for (or a surrogate
+  // without its partner, where the code page needs pairs) is not written as the default
+  // character. Then Bytes is left as it was, Unencodable is the index in Units of the
+  // character's first unit and the answer is 0; else Unencodable is -1.
+  int WriteBufferStrict(const TKitWideCharArray& Units, int UnitsStart, bool UsePreamble, int ByteStart,
+                        TKitByteArray& Bytes, int UnitCount, int& Unencodable);
   int WriteStream(const TKitWideCharArray& Units, TKitStream& Stream, bool UsePreamble);
 
  protected:
@@ -167,7 +173,11 @@ class TKitEncoding : public TObject {
   // would become U+FFFD and sets Invalid. Answers the bytes consumed.
   int Decode(const uint8_t* Bytes, int Count, bool Final, TKitWideCharArray& Out, TKitCodeConverter* Converter,
              bool Strict = false, bool* Invalid = nullptr);
-  void Encode(const char16_t* Units, int Count, TKitByteArray& Out);
+  // With Unencodable it stops at the first unit the code page has no bytes for and sets it
+  // to that unit's index (else -1); without, such a unit becomes the default character.
+  void Encode(const char16_t* Units, int Count, TKitByteArray& Out, int* Unencodable = nullptr);
+  int Encode(const TKitWideCharArray& Units, int UnitsStart, bool MayGrow, bool UsePreamble, int ByteStart,
+             TKitByteArray& Bytes, int UnitCount, int* Unencodable);
   std::unique_ptr<TKitCodeConverter> OpenConverter(bool ForDecoding) const;
   const TKitByteArray& DefaultChar();
 
