@@ -249,6 +249,16 @@ TEST(ImportDevice, HostileLogs) {
       "</GetResponseWithDataBlock></GetResponse>"));
   TRawLogWriter noList;
   noList.Read(0x0208, *DataOf("<Unsigned Value=\"01\" />"));
+  // An SN object list whose base name is no integer: a float (NaN has no integer value at
+  // all, and was cast as one) or a Boolean.
+  auto listWithBaseName = [](const std::string& BaseNameXml) {
+    TRawLogWriter log;
+    log.Read(0xFA08, *DataOf(ObjectList("<Structure Qty=\"0004\">" + BaseNameXml +
+                                        "<LongUnsigned Value=\"0001\" /><Unsigned Value=\"00\" />"
+                                        "<OctetString Value=\"0000600100FF\" /></Structure>")));
+    log.Read(0x0008, *DataOf("<OctetString Value=\"0000600100FF\" />"));
+    return log.Lines;
+  };
 
   struct TCase {
     const char* Name;
@@ -262,6 +272,9 @@ TEST(ImportDevice, HostileLogs) {
       {"too short", {"7E"}, "Illegal length (1)"},
       {"block of an error", blockError.Lines, "DataBlockGResult is not string"},
       {"no SN list", noList.Lines, "SN Association object not found"},
+      {"NaN base name", listWithBaseName("<Float64 Value=\"7FF8000000000001\" />"), "Invalid class typecast"},
+      {"float base name", listWithBaseName("<Float64 Value=\"4080000000000000\" />"), "Invalid class typecast"},
+      {"Boolean base name", listWithBaseName("<Boolean Value=\"00\" />"), "Invalid class typecast"},
   };
   for (const TCase& c : cases) {
     TRecordingLog pane;

@@ -41,8 +41,13 @@ const TCOSEMPduBase& Element(const TSequenceOf& Structure, int Index) {
   if (!d || !d->Value) throw EInvalidCast("Invalid class typecast");
   return *d->Value;
 }
+// Base names, class ids and versions are integers: a float or a Boolean there names nothing.
 int64_t NumberElement(const TSequenceOf& Structure, int Index) {
-  return Element(Structure, Index).As<TNumber>().AsInt64();
+  const TNumber& number = Element(Structure, Index).As<TNumber>();
+  const NumKind kind = number.Kind();
+  if (kind == NumKind::Bool || kind == NumKind::F32 || kind == NumKind::F64)
+    throw EInvalidCast("Invalid class typecast");
+  return number.AsInt64();
 }
 const PduStr& OctetsElement(const TSequenceOf& Structure, int Index) {
   return Element(Structure, Index).As<TOctetString>().Value;
