@@ -2,8 +2,10 @@
 // codecs go through both steps; the device description must load as the device it came from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "app/import/import_device.h"
 #include "cosem/basic_classes.h"
@@ -231,6 +233,41 @@ TEST(ImportDevice, HandMadeLogGivesItsObject) {
   EXPECT_EQ(ByteStrToHexStr(data.Attribute(2)->EncodeData()), "1107");
 }
 
+// The help's own raw log, one GET of a register's value: the value becomes an entry, and
+// Make device! says why it makes no object of it, as the help promises.
+TEST(ImportDevice, TheHelpsRawLogSaysWhatIsMissing) {
+  const std::vector<std::string> lines = {
+      "10:21:03.120 TX:",
+      "7E A0 19 03 21 10 7F DA E6 E6 00 C0 01 C1 00 03 01 00 01 08 00 FF 02 00 32 68 7E",
+      "10:21:03.180 RX:",
+      "7E A0 15 21 03 30 49 CA E6 E7 00 C4 01 C1 00 06 00 12 D6 87 0C D3 7E",
+  };
+  std::ifstream help(ZV_HELP_FILE);
+  const std::string page((std::istreambuf_iterator<char>(help)), std::istreambuf_iterator<char>());
+  std::string example;
+  for (const std::string& line : lines) example += line + "\n";
+  ASSERT_NE(page.find("<pre id=\"rawlog\">\n" + example + "</pre>"), std::string::npos) << "the help shows another log";
+
+  TRecordingLog pane;
+  TImportDevice import(pane);
+  const std::vector<std::string> entries = import.RawLogToEntries(lines);
+  EXPECT_EQ(entries, (std::vector<std::string>{Header("0100010800FF", 3, 2), "  <Data>",
+                                               "    <DoubleLongUnsigned Value=\"0012D687\" />", "  </Data>"}));
+  const std::vector<std::string> xml = import.EntriesToDevice(entries);
+  EXPECT_EQ(pane.Lines, xml);
+  EXPECT_EQ(xml, (std::vector<std::string>{
+                     "<LogicalDevice>",
+                     "  <Name Value = \"\\Logical device name\" />",
+                     "  <ServerSAP Value = \"0001\" />",
+                     "  <COSEMObjectList Qty = \"AUTO\">",
+                     "",
+                     "// InstanceId=0100010800FF, ClassId=3: AttributeId=1 is missing",
+                     "  </COSEMObjectList>",
+                     "</LogicalDevice>",
+                 }));
+  EXPECT_EQ(TLogicalDevice::ObjectCount(*MakeLogicalDevice(JoinLines(xml))), 0);
+}
+
 // Logs that are not what they should be end the step with a clear error or are skipped,
 // whatever their size; a segmented answer open at the end of the log is dropped.
 TEST(ImportDevice, HostileLogs) {
@@ -323,8 +360,9 @@ TEST(ImportDevice, ReadsRawLogFiles) {
   EXPECT_TRUE(Failure([&] { ReadRawLogFile(path); }).starts_with("Cannot open file \"" + path + "\""));
 }
 
-// The edited entries: leading entries up to the first attribute 1 are skipped, an object
-// that comes twice is written once, and a text value mentioning "Instance" stays a value.
+// The edited entries: leading entries up to the first attribute 1 are skipped, and a
+// comment names their object; an object that comes twice is written once, and a text value
+// mentioning "Instance" stays a value.
 TEST(ImportDevice, EntryTextToDevice) {
   const std::vector<std::string> entries = {
       Header("0000600A01FF", 1, 2),
@@ -350,6 +388,8 @@ TEST(ImportDevice, EntryTextToDevice) {
                      "  <Name Value = \"\\Logical device name\" />",
                      "  <ServerSAP Value = \"0001\" />",
                      "  <COSEMObjectList Qty = \"AUTO\">",
+                     "",
+                     "// InstanceId=0000600A01FF, ClassId=1: AttributeId=1 is missing",
                      "",
                      "// *** 0000600100FF T_DataObject",
                      "    <DataObject>",
@@ -428,8 +468,10 @@ TEST(ImportDevice, ClassByIdAndVersion) {
     TRecordingLog pane;
     TImportDevice import(pane);
     const std::vector<std::string> xml = import.EntriesToDevice(c.Entries);
-    ASSERT_GT(xml.size(), 6u);
-    EXPECT_EQ(xml[6], c.Element);
+    // The object's element follows its comment (after the note on the listing association).
+    const auto comment = std::find_if(xml.begin(), xml.end(), [](const std::string& l) { return l.starts_with("// ***"); });
+    ASSERT_LT(comment + 1, xml.end());
+    EXPECT_EQ(comment[1], c.Element);
     EXPECT_EQ(TLogicalDevice::ObjectCount(*MakeLogicalDevice(JoinLines(xml))), 1);
   }
   // A listed version is binding: values of another version do not make that object.

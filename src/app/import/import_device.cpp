@@ -458,6 +458,16 @@ std::vector<std::string> TImportDevice::MakeDevice() const {
   std::set<std::string> produced;
   const auto& items = AttributeInfos.Items;
   size_t i = 0;
+  // Entries before the first attribute 1 make no object. Each object they belong to is named
+  // in a comment, so that a log of single values does not end in an empty list unexplained.
+  std::set<std::string> incomplete;
+  for (; i < items.size() && items[i]->AttributeId != 1; ++i) {
+    const std::string name = ByteStrToHexStr(items[i]->InstanceId);
+    if (!incomplete.insert(Format("%s/%d", name.c_str(), items[i]->ClassId)).second) continue;
+    if (incomplete.size() == 1) lines.emplace_back();
+    lines.push_back(
+        Format("// InstanceId=%s, ClassId=%d: AttributeId=1 is missing", name.c_str(), items[i]->ClassId));
+  }
   for (;;) {
     while (i < items.size() && items[i]->AttributeId != 1) ++i;
     if (i == items.size()) break;
