@@ -166,6 +166,29 @@ TEST(ImportDevice, ShortNameReadsBecomeObjects) {
   EXPECT_EQ(ByteStrToHexStr(reg.Attribute(2)->EncodeData()), "0600000007");
 }
 
+// An SN object list may name objects no device holds: a logical name of other than 6
+// octets, a class id beyond long-unsigned. Reads of them give no entry, so that the entry
+// text step one writes is one step two reads.
+TEST(ImportDevice, ShortNamesOfObjectsNoDeviceHolds) {
+  auto item = [](uint16_t BaseName, const std::string& ClassIdXml, const std::string& Name) {
+    return "<Structure Qty=\"0004\"><Long Value=\"" + IntToHex(BaseName, 4) + "\" />" + ClassIdXml +
+           "<Unsigned Value=\"00\" /><OctetString Value=\"" + Name + "\" /></Structure>";
+  };
+  TRawLogWriter log;
+  log.Read(0xFA08, *DataOf(ObjectList(item(0x0200, "<LongUnsigned Value=\"0001\" />", "0000600100FF") +
+                                      item(0x0300, "<LongUnsigned Value=\"0001\" />", "02") +
+                                      item(0x0400, "<Long Value=\"FFFF\" />", "0000600200FF") +
+                                      item(0x0500, "<DoubleLongUnsigned Value=\"00011170\" />", "0000600300FF"))));
+  log.Read(0x0200, *DataOf("<OctetString Value=\"0000600100FF\" />"));
+  log.Read(0x0208, *DataOf("<Unsigned Value=\"01\" />"));
+  for (uint16_t name : {0x0300, 0x0308, 0x0400, 0x0408, 0x0500, 0x0508}) log.Read(name, *DataOf("<Unsigned Value=\"02\" />"));
+  TRecordingLog pane;
+  TImportDevice import(pane);
+  const std::vector<std::string> entries = import.RawLogToEntries(log.Lines);
+  EXPECT_EQ(Headers(entries), (std::vector<std::string>{Header("0000600100FF", 1, 1), Header("0000600100FF", 1, 2)}));
+  EXPECT_EQ(TLogicalDevice::ObjectCount(*MakeLogicalDevice(JoinLines(import.EntriesToDevice(entries)))), 1);
+}
+
 // Only a GET or READ of one plain attribute answered with data is an entry; the answer
 // pairs with the request before it, and a sequence of segments cut short is dropped
 // instead of swallowing the next request.
@@ -427,6 +450,13 @@ TEST(ImportDevice, EntryErrors) {
       {{"", name, value}, "Syntax error in line 1 \"\""},
       {{"Instance=\"0000600100FF\", ClassId=99999999999, AttributeId=1"},
        "Syntax error in line 1 \"Instance=\"0000600100FF\", ClassId=99999999999, AttributeId=1\""},
+      // A value the class does not take is named by its attribute.
+      {{Header("0000600100FF", 1, 1), "<Data><Unsigned Value=\"05\" /></Data>", Header("0000600100FF", 1, 2),
+        "<Data><Unsigned Value=\"07\" /></Data>"},
+       "InstanceId=0000600100FF, ClassId=1: AttributeId=1: Byte[1]:, expected 0x09 found 0x11"},
+      {{name, value, Header("0000600100FF", 3, 2), "<Data><Unsigned Value=\"07\" /></Data>",
+        Header("0000600100FF", 3, 3), "<Data><Unsigned Value=\"07\" /></Data>"},
+       "InstanceId=0000600100FF, ClassId=3: AttributeId=3: Byte[1]:, expected 0x02 found 0x11"},
   };
   for (const TCase& c : cases) {
     TRecordingLog pane;

@@ -77,7 +77,8 @@ class TImportDevice {
   // The device description of the current entries. Entries before the first attribute 1
   // make no object; a comment line names each object they belong to as
   // "// InstanceId=%s, ClassId=%d: AttributeId=1 is missing". Raises "ClassId=%d not found",
-  // "AttributeId=%d is missing" and "%d attributes expected, found %d", each behind
+  // "AttributeId=%d is missing", "%d attributes expected, found %d" and, for a value the
+  // class does not take, "AttributeId=%d: " and the decoder's refusal, each behind
   // "InstanceId=%s, ClassId=%d: ".
   std::vector<std::string> MakeDevice() const;
 
