@@ -2,10 +2,13 @@
 // raw log text as it stands; any other input is a list of records (length, flags, octets)
 // that become valid I frames (flag 1: segmented, flag 2: from the meter), so that the APDU
 // pairing, the short-name mapping and the device maker see arbitrary APDUs. The entry text
-// step one produces goes through step two, and so does the input as entry text; a device
-// description step two writes must load with the device loader.
+// step one produces goes through step two, which may refuse it only for a reason it names,
+// and so does the input as entry text; a device description step two writes must load with
+// the device loader.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -47,12 +50,27 @@ std::vector<std::string> FrameLines(const uint8_t* Data, size_t Size) {
   return lines;
 }
 
-// A device description the import wrote must load as a device.
-void MakeAndLoad(TImportDevice& import, const std::vector<std::string>& entries) {
+// What step two may say of entries step one wrote: an object they make up is not complete,
+// names no class or has a value its class does not take, and step two says which. Anything
+// else means step one wrote what step two cannot read, or a refusal that names nothing.
+bool NamedRefusal(const std::string& Message) {
+  static const std::regex named(
+      R"(InstanceId=[0-9A-F]{12}, ClassId=\d+: )"
+      R"((ClassId=\d+ not found|AttributeId=\d+ is missing|\d+ attributes expected, found \d+|AttributeId=\d+: .+))");
+  return std::regex_match(Message, named);
+}
+
+// A device description the import wrote must load as a device. Entry text step one wrote
+// must go through step two but for a refusal it names.
+void MakeAndLoad(TImportDevice& import, const std::vector<std::string>& entries, bool FromStepOne) {
   std::vector<std::string> device;
   try {
     device = import.EntriesToDevice(entries);
-  } catch (const Exception&) {
+  } catch (const Exception& e) {
+    if (FromStepOne && !NamedRefusal(e.Message())) {
+      std::fprintf(stderr, "step two refused step one's entries: %s\n", e.what());
+      __builtin_trap();
+    }
     return;
   }
   std::string text;
@@ -74,10 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TRenderingLog log;
   TImportDevice import(log);
   try {
-    MakeAndLoad(import, import.RawLogToEntries(lines));
+    MakeAndLoad(import, import.RawLogToEntries(lines), true);
   } catch (const Exception&) {
     // Step one refused the log: there is no entry text for step two.
   }
-  if (text) MakeAndLoad(import, lines);
+  if (text) MakeAndLoad(import, lines, false);
   return 0;
 }

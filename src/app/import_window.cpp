@@ -4,9 +4,13 @@
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStyle>
 #include <QStringList>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <exception>
@@ -189,6 +193,24 @@ void TFormImportDevice::BTNToDeviceClick() {
   std::vector<std::string> lines;
   for (const QString& line : Editor->Lines()) lines.push_back(line.toStdString());
   FImport.EntriesToDevice(lines);
+  if (OnDeviceWritten) OnDeviceWritten();
+}
+
+// The window and the main window both start at the same default place, and a window at the
+// main window's place hides it whole, with the log step two writes to: it moves down and
+// right by a caption's height, or up and left where that leaves the screen.
+void TFormImportDevice::showEvent(QShowEvent* Event) {
+  TFormBase<QWidget>::showEvent(Event);
+  if (Event->spontaneous()) return;
+  const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
+  if (!owner || !owner->isVisible() || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) ||
+      geometry().topLeft() != owner->geometry().topLeft())
+    return;
+  const int step = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), 16) + 8;
+  QRect placed = geometry().translated(step, step);
+  if (const QScreen* screen = this->screen(); screen && !screen->availableGeometry().contains(placed))
+    placed = geometry().translated(-step, -step);
+  setGeometry(placed);
 }
 
 }  // namespace zv

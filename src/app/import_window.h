@@ -3,6 +3,7 @@
 #pragma once
 #include <QWidget>
 
+#include <functional>
 #include <string>
 
 #include "app/form_base.h"
@@ -28,11 +29,17 @@ class TFormImportDevice : public TFormBase<QWidget> {
   void ImportRawLog(const std::string& FileName);
   // Step two: the editor's entries to the device description, written to the log.
   void BTNToDeviceClick();
+  // Called when step two has written the device description to the log, for the main
+  // window to show its log.
+  std::function<void()> OnDeviceWritten;
 
   QPushButton* BTNRawLog;
   QPushButton* BTNToDevice;
   TFrameKit* Editor;
   TFileDialog OpenDialog1;
+
+ protected:
+  void showEvent(QShowEvent* Event) override;
 
  private:
   TLoggerImportLog FLog;

@@ -286,7 +286,11 @@ app::TFormPreferences& TFormMain::FormPreferences() {
 }
 
 TFormImportDevice& TFormMain::FormImportDevice() {
-  if (!FFormImportDevice) FFormImportDevice = new TFormImportDevice(this);
+  if (!FFormImportDevice) {
+    FFormImportDevice = new TFormImportDevice(this);
+    // Make device! writes the device description to the log: the log comes to the front.
+    FFormImportDevice->OnDeviceWritten = [this] { PGControl->setCurrentWidget(TSLog); };
+  }
   return *FFormImportDevice;
 }
 

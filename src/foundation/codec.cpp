@@ -256,12 +256,21 @@ static int KindSize(NumKind k) {
 
 int TNumber::Size() const { return KindSize(Kind()); }
 
+// The integer part of a float. NaN, the infinities and values beyond int64 have none, and
+// casting them is undefined: they are refused.
+static int64_t TruncToInt64(double d, const char* className) {
+  // -2^63 is exact as a double; 2^63 is the first value above the range.
+  if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+    throw Exception(Format("%s: %g is out of the integer range", className, d));
+  return static_cast<int64_t>(d);
+}
+
 int64_t TNumber::AsInt64() const {
   switch (Kind()) {
     case NumKind::I8: return static_cast<int8_t>(FRaw);
     case NumKind::I16: return static_cast<int16_t>(FRaw);
     case NumKind::I32: return static_cast<int32_t>(FRaw);
-    case NumKind::F32: case NumKind::F64: return static_cast<int64_t>(AsDouble());
+    case NumKind::F32: case NumKind::F64: return TruncToInt64(AsDouble(), ClassName());
     default: return static_cast<int64_t>(FRaw);
   }
 }
@@ -305,7 +314,7 @@ void TNumber::SetDouble(double v) {
   } else if (Kind() == NumKind::F64) {
     std::memcpy(&FRaw, &v, 8);
   } else {
-    SetInt64(static_cast<int64_t>(v));
+    SetInt64(TruncToInt64(v, ClassName()));
   }
 }
 

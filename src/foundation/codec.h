@@ -212,13 +212,15 @@ class TNumber : public TCOSEMPduBase {
   NumKind Kind() const { return Type().Shape().numKind; }
   int Size() const;
 
-  int64_t AsInt64() const;    // sign-extended for signed kinds
+  // Sign-extended for signed kinds; a float's integer part, refused for NaN, the
+  // infinities and values beyond int64.
+  int64_t AsInt64() const;
   uint64_t AsUInt64() const;  // zero-extended raw octets
   double AsDouble() const;
   bool AsBool() const { return FRaw != 0; }
   void SetInt64(int64_t v);   // truncated to the size
   void SetUInt64(uint64_t v) { SetInt64(static_cast<int64_t>(v)); }
-  void SetDouble(double v);
+  void SetDouble(double v);   // an integer kind takes the integer part, refused as above
   uint64_t Raw() const { return FRaw; }
 
   void DecodePlain(TStringWrapper& w) override;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "foundation/axdr_types.h"
 #include "foundation/data_helper.h"
@@ -242,6 +243,47 @@ TEST(Codec, MendedFaults) {
   EXPECT_EQ(ErrorOf([] { MakeAnyFromXml(xmlDataAccessResult, T_TestEnum, "<DataAccessResult Value=\"success\"/>"); }),
             "T_TestEnum: illegal element success");
   EXPECT_EQ(ErrorOf([&] { e->As<TEnum>().GetString(); }), "T_TestEnum: illegal enum value");
+}
+
+// A float read as an integer gives its integer part; a value that has none in int64 (NaN,
+// the infinities, values beyond the range) is refused instead of cast, which is undefined.
+TEST(Codec, FloatsAsIntegers) {
+  struct TCase {
+    const TypeInfo* Type;
+    const char* Octets;
+    const char* Result;  // the integer, or the error
+  };
+  const TCase cases[] = {
+      {&T_Float64, "4016CCCCCCCCCCCD", "5"},                       // 5.7
+      {&T_Float64, "C016CCCCCCCCCCCD", "-5"},                      // -5.7
+      {&T_Float64, "C3E0000000000000", "-9223372036854775808"},    // -2^63, the lowest int64
+      {&T_Float64, "43DFFFFFFFFFFFFF", "9223372036854774784"},     // the greatest double below 2^63
+      {&T_Float32, "40600000", "3"},                               // 3.5
+      {&T_Float64, "7FF8000000000001", "T_Float64: nan is out of the integer range"},
+      {&T_Float64, "FFF8000000000000", "T_Float64: -nan is out of the integer range"},
+      {&T_Float64, "7FF0000000000000", "T_Float64: inf is out of the integer range"},
+      {&T_Float64, "43E0000000000000", "T_Float64: 9.22337e+18 is out of the integer range"},   // 2^63
+      {&T_Float64, "C3E0000000000001", "T_Float64: -9.22337e+18 is out of the integer range"},  // below -2^63
+      {&T_Float32, "7FC00000", "T_Float32: nan is out of the integer range"},
+      {&T_Float32, "FF800000", "T_Float32: -inf is out of the integer range"},
+  };
+  for (const TCase& c : cases) {
+    auto n = MakeAnyFromPdu(xmlValue, *c.Type, H(c.Octets));
+    std::string result;
+    try {
+      result = std::to_string(n->As<TNumber>().AsInt64());
+    } catch (const Exception& e) {
+      result = e.Message();
+    }
+    EXPECT_EQ(result, c.Result) << c.Octets;
+  }
+  // An integer kind given a float takes its integer part, or refuses it alike.
+  auto u16 = Create(T_Unsigned16, xmlValue);
+  u16->As<TNumber>().SetDouble(258.9);
+  EXPECT_EQ(X(u16->Encode()), "0102");
+  EXPECT_EQ(ErrorOf([&] { u16->As<TNumber>().SetDouble(std::nan("")); }), "T_Unsigned16: nan is out of the integer range");
+  EXPECT_EQ(ErrorOf([&] { u16->As<TNumber>().SetDouble(1e300); }), "T_Unsigned16: 1e+300 is out of the integer range");
+  EXPECT_EQ(X(u16->Encode()), "0102");
 }
 
 TEST(Codec, BaseBehaviour) {

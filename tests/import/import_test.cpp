@@ -2,8 +2,10 @@
 // codecs go through both steps; the device description must load as the device it came from.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 
 #include "app/import/import_device.h"
 #include "cosem/basic_classes.h"
@@ -164,6 +166,29 @@ TEST(ImportDevice, ShortNameReadsBecomeObjects) {
   EXPECT_EQ(ByteStrToHexStr(reg.Attribute(2)->EncodeData()), "0600000007");
 }
 
+// An SN object list may name objects no device holds: a logical name of other than 6
+// octets, a class id beyond long-unsigned. Reads of them give no entry, so that the entry
+// text step one writes is one step two reads.
+TEST(ImportDevice, ShortNamesOfObjectsNoDeviceHolds) {
+  auto item = [](uint16_t BaseName, const std::string& ClassIdXml, const std::string& Name) {
+    return "<Structure Qty=\"0004\"><Long Value=\"" + IntToHex(BaseName, 4) + "\" />" + ClassIdXml +
+           "<Unsigned Value=\"00\" /><OctetString Value=\"" + Name + "\" /></Structure>";
+  };
+  TRawLogWriter log;
+  log.Read(0xFA08, *DataOf(ObjectList(item(0x0200, "<LongUnsigned Value=\"0001\" />", "0000600100FF") +
+                                      item(0x0300, "<LongUnsigned Value=\"0001\" />", "02") +
+                                      item(0x0400, "<Long Value=\"FFFF\" />", "0000600200FF") +
+                                      item(0x0500, "<DoubleLongUnsigned Value=\"00011170\" />", "0000600300FF"))));
+  log.Read(0x0200, *DataOf("<OctetString Value=\"0000600100FF\" />"));
+  log.Read(0x0208, *DataOf("<Unsigned Value=\"01\" />"));
+  for (uint16_t name : {0x0300, 0x0308, 0x0400, 0x0408, 0x0500, 0x0508}) log.Read(name, *DataOf("<Unsigned Value=\"02\" />"));
+  TRecordingLog pane;
+  TImportDevice import(pane);
+  const std::vector<std::string> entries = import.RawLogToEntries(log.Lines);
+  EXPECT_EQ(Headers(entries), (std::vector<std::string>{Header("0000600100FF", 1, 1), Header("0000600100FF", 1, 2)}));
+  EXPECT_EQ(TLogicalDevice::ObjectCount(*MakeLogicalDevice(JoinLines(import.EntriesToDevice(entries)))), 1);
+}
+
 // Only a GET or READ of one plain attribute answered with data is an entry; the answer
 // pairs with the request before it, and a sequence of segments cut short is dropped
 // instead of swallowing the next request.
@@ -231,6 +256,41 @@ TEST(ImportDevice, HandMadeLogGivesItsObject) {
   EXPECT_EQ(ByteStrToHexStr(data.Attribute(2)->EncodeData()), "1107");
 }
 
+// The help's own raw log, one GET of a register's value: the value becomes an entry, and
+// Make device! says why it makes no object of it, as the help promises.
+TEST(ImportDevice, TheHelpsRawLogSaysWhatIsMissing) {
+  const std::vector<std::string> lines = {
+      "10:21:03.120 TX:",
+      "7E A0 19 03 21 10 7F DA E6 E6 00 C0 01 C1 00 03 01 00 01 08 00 FF 02 00 32 68 7E",
+      "10:21:03.180 RX:",
+      "7E A0 15 21 03 30 49 CA E6 E7 00 C4 01 C1 00 06 00 12 D6 87 0C D3 7E",
+  };
+  std::ifstream help(ZV_HELP_FILE);
+  const std::string page((std::istreambuf_iterator<char>(help)), std::istreambuf_iterator<char>());
+  std::string example;
+  for (const std::string& line : lines) example += line + "\n";
+  ASSERT_NE(page.find("<pre id=\"rawlog\">\n" + example + "</pre>"), std::string::npos) << "the help shows another log";
+
+  TRecordingLog pane;
+  TImportDevice import(pane);
+  const std::vector<std::string> entries = import.RawLogToEntries(lines);
+  EXPECT_EQ(entries, (std::vector<std::string>{Header("0100010800FF", 3, 2), "  <Data>",
+                                               "    <DoubleLongUnsigned Value=\"0012D687\" />", "  </Data>"}));
+  const std::vector<std::string> xml = import.EntriesToDevice(entries);
+  EXPECT_EQ(pane.Lines, xml);
+  EXPECT_EQ(xml, (std::vector<std::string>{
+                     "<LogicalDevice>",
+                     "  <Name Value = \"\\Logical device name\" />",
+                     "  <ServerSAP Value = \"0001\" />",
+                     "  <COSEMObjectList Qty = \"AUTO\">",
+                     "",
+                     "// InstanceId=0100010800FF, ClassId=3: AttributeId=1 is missing",
+                     "  </COSEMObjectList>",
+                     "</LogicalDevice>",
+                 }));
+  EXPECT_EQ(TLogicalDevice::ObjectCount(*MakeLogicalDevice(JoinLines(xml))), 0);
+}
+
 // Logs that are not what they should be end the step with a clear error or are skipped,
 // whatever their size; a segmented answer open at the end of the log is dropped.
 TEST(ImportDevice, HostileLogs) {
@@ -249,6 +309,16 @@ TEST(ImportDevice, HostileLogs) {
       "</GetResponseWithDataBlock></GetResponse>"));
   TRawLogWriter noList;
   noList.Read(0x0208, *DataOf("<Unsigned Value=\"01\" />"));
+  // An SN object list whose base name is no integer: a float (NaN has no integer value at
+  // all, and was cast as one) or a Boolean.
+  auto listWithBaseName = [](const std::string& BaseNameXml) {
+    TRawLogWriter log;
+    log.Read(0xFA08, *DataOf(ObjectList("<Structure Qty=\"0004\">" + BaseNameXml +
+                                        "<LongUnsigned Value=\"0001\" /><Unsigned Value=\"00\" />"
+                                        "<OctetString Value=\"0000600100FF\" /></Structure>")));
+    log.Read(0x0008, *DataOf("<OctetString Value=\"0000600100FF\" />"));
+    return log.Lines;
+  };
 
   struct TCase {
     const char* Name;
@@ -262,6 +332,9 @@ TEST(ImportDevice, HostileLogs) {
       {"too short", {"7E"}, "Illegal length (1)"},
       {"block of an error", blockError.Lines, "DataBlockGResult is not string"},
       {"no SN list", noList.Lines, "SN Association object not found"},
+      {"NaN base name", listWithBaseName("<Float64 Value=\"7FF8000000000001\" />"), "Invalid class typecast"},
+      {"float base name", listWithBaseName("<Float64 Value=\"4080000000000000\" />"), "Invalid class typecast"},
+      {"Boolean base name", listWithBaseName("<Boolean Value=\"00\" />"), "Invalid class typecast"},
   };
   for (const TCase& c : cases) {
     TRecordingLog pane;
@@ -310,8 +383,9 @@ TEST(ImportDevice, ReadsRawLogFiles) {
   EXPECT_TRUE(Failure([&] { ReadRawLogFile(path); }).starts_with("Cannot open file \"" + path + "\""));
 }
 
-// The edited entries: leading entries up to the first attribute 1 are skipped, an object
-// that comes twice is written once, and a text value mentioning "Instance" stays a value.
+// The edited entries: leading entries up to the first attribute 1 are skipped, and a
+// comment names their object; an object that comes twice is written once, and a text value
+// mentioning "Instance" stays a value.
 TEST(ImportDevice, EntryTextToDevice) {
   const std::vector<std::string> entries = {
       Header("0000600A01FF", 1, 2),
@@ -337,6 +411,8 @@ TEST(ImportDevice, EntryTextToDevice) {
                      "  <Name Value = \"\\Logical device name\" />",
                      "  <ServerSAP Value = \"0001\" />",
                      "  <COSEMObjectList Qty = \"AUTO\">",
+                     "",
+                     "// InstanceId=0000600A01FF, ClassId=1: AttributeId=1 is missing",
                      "",
                      "// *** 0000600100FF T_DataObject",
                      "    <DataObject>",
@@ -374,6 +450,13 @@ TEST(ImportDevice, EntryErrors) {
       {{"", name, value}, "Syntax error in line 1 \"\""},
       {{"Instance=\"0000600100FF\", ClassId=99999999999, AttributeId=1"},
        "Syntax error in line 1 \"Instance=\"0000600100FF\", ClassId=99999999999, AttributeId=1\""},
+      // A value the class does not take is named by its attribute.
+      {{Header("0000600100FF", 1, 1), "<Data><Unsigned Value=\"05\" /></Data>", Header("0000600100FF", 1, 2),
+        "<Data><Unsigned Value=\"07\" /></Data>"},
+       "InstanceId=0000600100FF, ClassId=1: AttributeId=1: Byte[1]:, expected 0x09 found 0x11"},
+      {{name, value, Header("0000600100FF", 3, 2), "<Data><Unsigned Value=\"07\" /></Data>",
+        Header("0000600100FF", 3, 3), "<Data><Unsigned Value=\"07\" /></Data>"},
+       "InstanceId=0000600100FF, ClassId=3: AttributeId=3: Byte[1]:, expected 0x02 found 0x11"},
   };
   for (const TCase& c : cases) {
     TRecordingLog pane;
@@ -415,8 +498,10 @@ TEST(ImportDevice, ClassByIdAndVersion) {
     TRecordingLog pane;
     TImportDevice import(pane);
     const std::vector<std::string> xml = import.EntriesToDevice(c.Entries);
-    ASSERT_GT(xml.size(), 6u);
-    EXPECT_EQ(xml[6], c.Element);
+    // The object's element follows its comment (after the note on the listing association).
+    const auto comment = std::find_if(xml.begin(), xml.end(), [](const std::string& l) { return l.starts_with("// ***"); });
+    ASSERT_LT(comment + 1, xml.end());
+    EXPECT_EQ(comment[1], c.Element);
     EXPECT_EQ(TLogicalDevice::ObjectCount(*MakeLogicalDevice(JoinLines(xml))), 1);
   }
   // A listed version is binding: values of another version do not make that object.

@@ -41,8 +41,13 @@ const TCOSEMPduBase& Element(const TSequenceOf& Structure, int Index) {
   if (!d || !d->Value) throw EInvalidCast("Invalid class typecast");
   return *d->Value;
 }
+// Base names, class ids and versions are integers: a float or a Boolean there names nothing.
 int64_t NumberElement(const TSequenceOf& Structure, int Index) {
-  return Element(Structure, Index).As<TNumber>().AsInt64();
+  const TNumber& number = Element(Structure, Index).As<TNumber>();
+  const NumKind kind = number.Kind();
+  if (kind == NumKind::Bool || kind == NumKind::F32 || kind == NumKind::F64)
+    throw EInvalidCast("Invalid class typecast");
+  return number.AsInt64();
 }
 const PduStr& OctetsElement(const TSequenceOf& Structure, int Index) {
   return Element(Structure, Index).As<TOctetString>().Value;
@@ -119,12 +124,34 @@ std::vector<const AltInfo*> Admitted(const std::vector<const AltInfo*>& Classes,
   return admitted;
 }
 
+// Why the values (each attribute's Data form, the j-th ending at Ends[j]) make no object of
+// the class: the first attribute whose value its member refuses, named with the refusal;
+// else Error, the refusal of the whole.
+std::string AttributeError(const TypeInfo& Class, const PduStr& Values, const std::vector<size_t>& Ends,
+                           const std::string& Error) {
+  const TypeInfo& shape = Class.Shape();
+  size_t start = 0;
+  for (size_t j = 0; j < Ends.size() && j < shape.memberCount; ++j) {
+    const MemberInfo& member = shape.members[j];
+    TStringWrapper w(std::string_view(Values).substr(start, Ends[j] - start));
+    try {
+      CreateFromDataPduStr(*member.type, member.id, w);
+    } catch (const std::exception& e) {
+      return Format("AttributeId=%d: %s", static_cast<int>(j + 1), e.what());
+    }
+    // A value the member reads only in part puts every later one out of step.
+    if (w.RemainingBytes() > 0) return Format("AttributeId=%d: %s", static_cast<int>(j + 1), Error.c_str());
+    start = Ends[j];
+  }
+  return Error;
+}
+
 // The object of the first class whose attributes the values decode as.
-PduPtr MakeObject(const std::vector<const AltInfo*>& Classes, int Found, const PduStr& Values,
+PduPtr MakeObject(const std::vector<const AltInfo*>& Classes, const PduStr& Values, const std::vector<size_t>& Ends,
                   const AltInfo*& Chosen) {
   PduStr octets;
   octets.push_back(2);  // a structure of the attribute values
-  octets.push_back(static_cast<char>(Found));
+  octets.push_back(static_cast<char>(Ends.size()));
   octets += Values;
   std::string firstError;
   for (const AltInfo* a : Classes) {
@@ -134,7 +161,7 @@ PduPtr MakeObject(const std::vector<const AltInfo*>& Classes, int Found, const P
       Chosen = a;
       return object;
     } catch (const std::exception& e) {
-      if (firstError.empty()) firstError = e.what();
+      if (firstError.empty()) firstError = AttributeError(*a->type, Values, Ends, e.what());
     }
   }
   throw Exception(firstError);
@@ -408,14 +435,13 @@ void TImportDevice::MapShortNames() {
 
   struct TListed {
     uint16_t BaseName;
-    int ClassId;
+    int64_t ClassId;
     PduStr LogicalName;
   };
   std::vector<TListed> listed;
   for (const auto& e : TDataHelper::AsArray(*(*list)->DataValue).FElements) {
     const auto& item = TDataHelper::AsStructure(e->As<TData>());
-    listed.push_back({static_cast<uint16_t>(NumberElement(item, 0)), static_cast<int>(NumberElement(item, 1)),
-                      OctetsElement(item, 3)});
+    listed.push_back({static_cast<uint16_t>(NumberElement(item, 0)), NumberElement(item, 1), OctetsElement(item, 3)});
   }
   // Short names are 16-bit names that compare unsigned (0xFA00 lies above 0x0100).
   std::sort(listed.begin(), listed.end(), [](const TListed& a, const TListed& b) { return a.BaseName < b.BaseName; });
@@ -425,8 +451,11 @@ void TImportDevice::MapShortNames() {
                                   [](uint16_t name, const TListed& l) { return name < l.BaseName; });
     if (above == listed.begin()) return true;  // below every object: names none
     const TListed& object = *(above - 1);
+    // A class id beyond long-unsigned or a logical name of other than 6 octets names no
+    // object a device holds, nor one an entry can show.
+    if (object.ClassId < 0 || object.ClassId > 0xFFFF || object.LogicalName.size() != 6) return true;
     info->AttributeId = (info->SNObjectName - object.BaseName) / 8 + 1;
-    info->ClassId = object.ClassId;
+    info->ClassId = static_cast<int>(object.ClassId);
     info->InstanceId = object.LogicalName;
     return false;
   });
@@ -453,6 +482,16 @@ std::vector<std::string> TImportDevice::MakeDevice() const {
   std::set<std::string> produced;
   const auto& items = AttributeInfos.Items;
   size_t i = 0;
+  // Entries before the first attribute 1 make no object. Each object they belong to is named
+  // in a comment, so that a log of single values does not end in an empty list unexplained.
+  std::set<std::string> incomplete;
+  for (; i < items.size() && items[i]->AttributeId != 1; ++i) {
+    const std::string name = ByteStrToHexStr(items[i]->InstanceId);
+    if (!incomplete.insert(Format("%s/%d", name.c_str(), items[i]->ClassId)).second) continue;
+    if (incomplete.size() == 1) lines.emplace_back();
+    lines.push_back(
+        Format("// InstanceId=%s, ClassId=%d: AttributeId=1 is missing", name.c_str(), items[i]->ClassId));
+  }
   for (;;) {
     while (i < items.size() && items[i]->AttributeId != 1) ++i;
     if (i == items.size()) break;
@@ -465,16 +504,18 @@ std::vector<std::string> TImportDevice::MakeDevice() const {
       const std::vector<const AltInfo*> classes =
           ClassesOf(first.ClassId, listed == versions.end() ? -1 : listed->second);
       PduStr values;
+      std::vector<size_t> ends;
       for (size_t j = i; j < end; ++j) {
         const int expected = static_cast<int>(j - i + 1);
         if (items[j]->AttributeId != expected) throw Exception(Format("AttributeId=%d is missing", expected));
         AppendAttribute(*items[j], first.ClassId, values);
+        ends.push_back(values.size());
       }
       const int found = static_cast<int>(end - i);
       const std::vector<const AltInfo*> admitted = Admitted(classes, found);
       if (produced.insert(Format("%s/%d", name.c_str(), first.ClassId)).second) {
         const AltInfo* chosen = nullptr;
-        PduPtr object = MakeObject(admitted, found, values, chosen);
+        PduPtr object = MakeObject(admitted, values, ends, chosen);
         lines.emplace_back();
         lines.push_back(Format("// *** %s %s", name.c_str(), chosen->type->name));
         object->AddXmlToLines(4, lines);

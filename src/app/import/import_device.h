@@ -74,8 +74,11 @@ class TImportDevice {
   // device description goes to the log as lines; they are returned as well.
   std::vector<std::string> EntriesToDevice(const std::vector<std::string>& EditorLines);
 
-  // The device description of the current entries. Raises "ClassId=%d not found",
-  // "AttributeId=%d is missing" and "%d attributes expected, found %d", each behind
+  // The device description of the current entries. Entries before the first attribute 1
+  // make no object; a comment line names each object they belong to as
+  // "// InstanceId=%s, ClassId=%d: AttributeId=1 is missing". Raises "ClassId=%d not found",
+  // "AttributeId=%d is missing", "%d attributes expected, found %d" and, for a value the
+  // class does not take, "AttributeId=%d: " and the decoder's refusal, each behind
   // "InstanceId=%s, ClassId=%d: ".
   std::vector<std::string> MakeDevice() const;
 
