@@ -6,6 +6,7 @@
 
 #include "app/last_files.h"
 #include "platform/folders.h"
+#include "platform/replace_file.h"
 
 namespace zv {
 
@@ -19,9 +20,11 @@ QString SeedExampleDevice(const QString& DataFolder) {
   if (DataFolder.isEmpty() || !QDir().mkpath(DataFolder)) return QString();
   const QString copy = QDir(DataFolder).absoluteFilePath(QStringLiteral("meter.txt"));
   if (!QFileInfo::exists(copy)) {
-    if (!QFile::copy(QStringLiteral(":/examples/meter.txt"), copy)) return QString();
-    // The copy of a built-in file is read-only like its source; the user's copy is not.
-    QFile::setPermissions(copy, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile example(QStringLiteral(":/examples/meter.txt"));
+    if (!example.open(QIODevice::ReadOnly)) return QString();
+    const QByteArray text = example.readAll();
+    if (!ReplaceFileContent(QFile::encodeName(copy).toStdString(), text.constData(), static_cast<size_t>(text.size())))
+      return QString();
   }
   WriteLastFile(kDeviceKey, copy);
   return copy;

@@ -9,8 +9,9 @@ namespace zv {
 // When the settings name no device file, or one that is gone, the example meter built into
 // the program is copied into DataFolder as meter.txt (a copy already there is kept, it may
 // hold the user's changes) and named as the last DEVICE file, so that the device editor opens
-// it and a save never writes into the program's own files. Answers the file named; empty when
-// the settings already name a file or DataFolder cannot be made.
+// it and a save never writes into the program's own files. The copy is written as every user
+// file is: to a new file beside it, synced, then renamed. Answers the file named; empty when
+// the settings already name a file or DataFolder cannot be made or written.
 QString SeedExampleDevice(const QString& DataFolder);
 
 // The folder SeedExampleDevice copies into: Zorvan/ in the user's data folder

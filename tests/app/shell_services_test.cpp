@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
@@ -5,6 +8,7 @@
 #include <QTextBrowser>
 
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -23,6 +27,7 @@
 #include "import/import_support.h"
 #include "server/misc_helpers.h"
 #include "server/object_services.h"
+#include "support/full_folder.h"
 #include "support/test_server.h"
 
 namespace zv {
@@ -182,6 +187,30 @@ TEST_F(FirstStartTest, TheExampleIsCopiedForTheUserOnce) {
   std::ofstream((ConfigFolder / "file").string()) << "x";
   EXPECT_EQ(SeedExampleDevice(QString::fromStdString((ConfigFolder / "file" / "Zorvan").string())), QString());
   EXPECT_EQ(ReadLastFile(QStringLiteral("DEVICE")), QString());
+}
+
+// The copy is a user file like any other: written beside its place and renamed, with the
+// permissions a new file of the user gets (those of the umask), not the resource's.
+TEST_F(FirstStartTest, TheExampleCopyIsANewFileOfTheUser) {
+  const std::filesystem::path data = ConfigFolder / "data";
+  const mode_t saved = ::umask(077);
+  const QString copy = SeedExampleDevice(QString::fromStdString(data.string()));
+  ::umask(saved);
+  ASSERT_FALSE(copy.isEmpty());
+  EXPECT_EQ(test::ReadFile(copy.toStdString()), test::ReadFile(ZV_EXAMPLES_DIR "/meter.txt"));
+  EXPECT_EQ(std::filesystem::status(copy.toStdString()).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  // Nothing but the copy is left in the folder.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data), std::filesystem::directory_iterator()), 1);
+
+  // A full disk: no file is named, and none is left behind.
+  WriteIni("");
+  test::TFullFolder full(ConfigFolder / "full");
+  full.Fill(0);
+  EXPECT_EQ(SeedExampleDevice(QString::fromStdString(full.Path().string())), QString());
+  full.MakeRoom();
+  EXPECT_EQ(ReadLastFile(QStringLiteral("DEVICE")), QString());
+  EXPECT_EQ(full.Names(), std::vector<std::string>());
 }
 
 // Every window carries the program's icon, drawn for small and large sizes.
