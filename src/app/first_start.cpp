@@ -4,7 +4,11 @@
 #include <QFile>
 #include <QFileInfo>
 
+#include <exception>
+
 #include "app/last_files.h"
+#include "foundation/globals.h"
+#include "foundation/ini_file.h"
 #include "platform/folders.h"
 #include "platform/replace_file.h"
 
@@ -12,6 +16,7 @@ namespace zv {
 
 namespace {
 const QString kDeviceKey = QStringLiteral("DEVICE");
+constexpr char kSettings[] = "FormPreferences";
 }  // namespace
 
 QString SeedExampleDevice(const QString& DataFolder) {
@@ -33,6 +38,31 @@ QString SeedExampleDevice(const QString& DataFolder) {
 QString ExampleDataFolder() {
   const std::string data = UserDataFolder();
   return data.empty() ? QString() : QString::fromStdString(data) + QStringLiteral("Zorvan");
+}
+
+bool SeedCommunicationProfile() {
+  TIniFile& ini = IniFile();
+  if (InstanceNr() != 1 || ini.ValueExists(kSettings, "RBTCPSelected")) return false;
+  if (ini.ReadString(kSettings, "EDITSystemTitle", "").empty()) ini.WriteString(kSettings, "EDITSystemTitle", kFirstSystemTitle);
+  ini.WriteInteger(kSettings, "EDITServerPortNr", kFirstServerPortNr);
+  ini.WriteBool(kSettings, "RBHDLCSelected", false);
+  // The key that marks the profile as chosen goes last: a write that fails before it leaves
+  // the settings to be seeded again on the next start.
+  ini.WriteBool(kSettings, "RBTCPSelected", true);
+  return true;
+}
+
+void FirstStart() {
+  // A settings file that cannot be written keeps nobody from starting the program; saving
+  // the settings later says why it fails.
+  try {
+    SeedExampleDevice(ExampleDataFolder());
+  } catch (const std::exception&) {
+  }
+  try {
+    SeedCommunicationProfile();
+  } catch (const std::exception&) {
+  }
 }
 
 QIcon ProgramIcon() {

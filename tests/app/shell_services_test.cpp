@@ -5,6 +5,9 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTextBrowser>
 
 #include <filesystem>
@@ -20,11 +23,13 @@
 #include "app/import/import_device.h"
 #include "app/last_files.h"
 #include "app/library_loader.h"
+#include "app/settings_dialog.h"
 #include "app/shell_test_support.h"
 #include "cosem/logical_device.h"
 #include "foundation/globals.h"
 #include "foundation/ini_file.h"
 #include "import/import_support.h"
+#include "platform/file_lock.h"
 #include "server/misc_helpers.h"
 #include "server/object_services.h"
 #include "support/full_folder.h"
@@ -211,6 +216,85 @@ TEST_F(FirstStartTest, TheExampleCopyIsANewFileOfTheUser) {
   full.MakeRoom();
   EXPECT_EQ(ReadLastFile(QStringLiteral("DEVICE")), QString());
   EXPECT_EQ(full.Names(), std::vector<std::string>());
+}
+
+// The first start from the desktop's menu serves the example over TCP at once: settings
+// that choose no profile get TCP on port 4059 and a system title; settings that chose one
+// keep what they chose.
+TEST_F(FirstStartTest, SettingsWithoutAProfileAreSetToServeOverTcp) {
+  using Settings = TFormPreferences;
+  FirstStart();
+  EXPECT_EQ(Settings::GetCommunicationProfile(), 1);
+  EXPECT_EQ(Settings::CheckedServerPortNr(), 4059);
+  EXPECT_EQ(Settings::GetSystemTitle(), "5A564D0000000001");
+  EXPECT_FALSE(IniFile().ReadBool("FormPreferences", "RBHDLCSelected", true));
+  EXPECT_FALSE(ReadLastFile(QStringLiteral("DEVICE")).isEmpty());
+  // The settings dialog shows them as the server uses them and OK takes them as they are.
+  {
+    TFakePrompter prompter;
+    app::TFormPreferences dialog;
+    dialog.show();
+    EXPECT_TRUE(dialog.RBTCPSelected->isChecked());
+    dialog.BTNOk->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(prompter.Beeps, 0);
+  }
+
+  const struct {
+    const char* name;
+    const char* file;
+    int profile, port;
+    const char* title;
+  } rows[] = {
+      {"HDLC chosen", "[FormPreferences]\nRBTCPSelected=0\nEDITCOMNr=2\n", 3, 0, ""},
+      {"TCP chosen on another port", "[FormPreferences]\nRBTCPSelected=1\nEDITServerPortNr=5000\n", 1, 5000, ""},
+      {"a title but no profile", "[FormPreferences]\nEDITSystemTitle=\\ABCDEFGH\nEDITServerPortNr=1\n", 1, 4059,
+       "\\ABCDEFGH"},
+      {"an empty title and no profile", "[FormPreferences]\nEDITSystemTitle=\n", 1, 4059, "5A564D0000000001"},
+      {"other sections only", "[LastFiles]\nDEVICE=/nowhere.txt\n", 1, 4059, "5A564D0000000001"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteIni(row.file);
+    const std::string before = test::ReadFile(IniFileName());
+    const bool chosen = std::string(row.file).find("RBTCPSelected") != std::string::npos;
+    EXPECT_EQ(SeedCommunicationProfile(), !chosen);
+    if (chosen) {
+      EXPECT_EQ(test::ReadFile(IniFileName()), before);
+    }
+    EXPECT_EQ(Settings::GetCommunicationProfile(), row.profile);
+    EXPECT_EQ(Settings::GetServerPortNr(), row.port);
+    EXPECT_EQ(Settings::GetSystemTitle(), row.title);
+  }
+}
+
+// A further instance, started while the first runs, would compete for the first one's port:
+// its settings are left as they are.
+TEST_F(FirstStartTest, AFurtherInstanceIsNotSetToTheFirstOnesPort) {
+  DoneGlobals();
+  TFileLock first;
+  ASSERT_TRUE(first.TryAcquire((ConfigFolder / "Zorvan" / "1").string()));
+  InitGlobals({ConfigFolder.string(), ExeFolder.string()});
+  ASSERT_EQ(InstanceNr(), 2);
+  FirstStart();
+  EXPECT_EQ(TFormPreferences::GetCommunicationProfile(), 3);
+  EXPECT_FALSE(IniFile().ValueExists("FormPreferences", "RBTCPSelected"));
+}
+
+// Settings on a full disk keep the program from nothing: the start goes on, and the next
+// start tries again.
+TEST_F(FirstStartTest, SettingsThatCannotBeWrittenAreSeededOnTheNextStart) {
+  test::TFullFolder full(ConfigFolder / "full");
+  InitGlobals({full.Path().string(), ExeFolder.string()});
+  WriteIni("[FormPreferences]\nEDITCOMNr=2\n");
+  full.Fill(0);
+  EXPECT_NO_THROW(FirstStart());
+  full.MakeRoom();
+  EXPECT_EQ(test::ReadFile(IniFileName()), "[FormPreferences]\nEDITCOMNr=2\n");
+  EXPECT_EQ(TFormPreferences::GetCommunicationProfile(), 3);
+  FirstStart();
+  EXPECT_EQ(TFormPreferences::GetCommunicationProfile(), 1);
+  EXPECT_EQ(TFormPreferences::GetServerPortNr(), 4059);
 }
 
 // Every window carries the program's icon, drawn for small and large sizes.
