@@ -92,6 +92,9 @@ TFormPreferences::TFormPreferences(QWidget* Parent) : TFormBase<QDialog>(Parent)
   hdlc->addRow(Label("Baud:", EDITBaud), EDITBaud);
   LBLCOMDevice = Named(new QLabel, "LBLCOMDevice");
   LBLCOMDevice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A width of its own, so that the dialog keeps its size and place whatever the path: a
+  // longer path is shortened in the middle, and the tooltip holds it whole.
+  LBLCOMDevice->setFixedWidth(LBLCOMDevice->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 24);
   hdlc->addRow(QStringLiteral("Device:"), LBLCOMDevice);
   connect(EDITCOMNr, &QLineEdit::textChanged, this, [this] { UpdateCOMDevice(); });
 
@@ -274,8 +277,11 @@ void TFormPreferences::BTNOkClick() {
 void TFormPreferences::UpdateCOMDevice() {
   int32_t nr;
   const bool valid = TryStrToInt(EDITCOMNr->text().toStdString(), nr) && nr >= 1 && nr <= 255;
-  LBLCOMDevice->setText(valid ? QString::fromStdString(SerialDeviceText(SerialDevicePath(nr, SettingsFolder())))
-                              : QStringLiteral("-"));
+  const QString device = valid ? QString::fromStdString(SerialDeviceText(SerialDevicePath(nr, SettingsFolder()))) : QString();
+  LBLCOMDevice->setToolTip(device);
+  LBLCOMDevice->setText(device.isEmpty() ? QStringLiteral("-")
+                                         : LBLCOMDevice->fontMetrics().elidedText(device, Qt::ElideMiddle,
+                                                                                  LBLCOMDevice->contentsRect().width()));
 }
 
 void TFormPreferences::BTNDefaultFontClick() { FontDispatcher().SelectFont(this); }

@@ -34,7 +34,8 @@ class TFormPreferences : public TFormBase<QDialog>, public zv::TFormPreferences 
   QRadioButton* RBHDLCSelected;
   QLineEdit* EDITCOMNr;
   QLineEdit* EDITBaud;
-  // The device the chosen COMNr means on this machine.
+  // The device the chosen COMNr means on this machine, shortened to the line's fixed width;
+  // its tooltip holds it whole.
   QLabel* LBLCOMDevice;
 
   QGroupBox* GRPTweaks;

@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -248,16 +249,42 @@ TEST_F(SettingsDialogTest, CancelStoresNothingAndTheNextShowingReloads) {
 }
 
 // The device a COM number means: the link COMn in the settings folder, else /dev/ttyS(n-1).
+// The line has a width of its own: a long path is shortened, whole in the tooltip, and the
+// dialog keeps its width (and so its place) whatever the path and while a number is typed.
 TEST_F(SettingsDialogTest, TheDialogShowsTheDeviceOfTheChosenPort) {
-  std::filesystem::create_symlink("/dev/ttyUSB0", SettingsFolder() + "COM3");
+  const std::string adapter = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0";
+  std::filesystem::create_symlink(adapter, SettingsFolder() + "COM3");
   WriteIni("[FormPreferences]\nEDITCOMNr=3\n");
   Dialog dialog;
   dialog.show();
-  EXPECT_EQ(dialog.LBLCOMDevice->text(), QString::fromStdString(SettingsFolder() + "COM3 -> /dev/ttyUSB0"));
-  dialog.EDITCOMNr->setText(QStringLiteral("2"));
-  EXPECT_EQ(dialog.LBLCOMDevice->text(), QStringLiteral("/dev/ttyS1"));
-  dialog.EDITCOMNr->setText(QStringLiteral("x"));
-  EXPECT_EQ(dialog.LBLCOMDevice->text(), QStringLiteral("-"));
+  auto widthNow = [&] {
+    dialog.layout()->activate();
+    return dialog.width();
+  };
+  const int width = widthNow();
+  const QString linked = QString::fromStdString(SettingsFolder() + "COM3 -> " + adapter);
+  EXPECT_EQ(dialog.LBLCOMDevice->toolTip(), linked);
+  const QString shown = dialog.LBLCOMDevice->text();
+  EXPECT_LT(shown.size(), linked.size());
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("-port0"))) << shown.toStdString();
+  EXPECT_LE(dialog.LBLCOMDevice->fontMetrics().horizontalAdvance(shown), dialog.LBLCOMDevice->contentsRect().width());
+
+  const struct {
+    const char* typed;
+    QString text;  // as shown, and in the tooltip; empty: "-" without a tooltip
+  } rows[] = {
+      {"", QString()},
+      {"2", QStringLiteral("/dev/ttyS1")},
+      {"25", QStringLiteral("/dev/ttyS24")},
+      {"x", QString()},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    dialog.EDITCOMNr->setText(QString::fromLatin1(row.typed));
+    EXPECT_EQ(dialog.LBLCOMDevice->text(), row.text.isEmpty() ? QStringLiteral("-") : row.text);
+    EXPECT_EQ(dialog.LBLCOMDevice->toolTip(), row.text);
+    EXPECT_EQ(widthNow(), width);
+  }
 }
 
 TEST_F(SettingsDialogTest, DefaultFontChoosesTheScriptFont) {
