@@ -252,10 +252,18 @@ void TFormPreferences::FormShow() {
 }
 
 void TFormPreferences::BTNOkClick() {
-  auto refuse = [](QLineEdit* edit) {
+  // The field gets the focus and the beep, and a message names it as its label does and
+  // says what it takes.
+  auto refuse = [this](QLineEdit* edit, const QString& need) {
     edit->setFocus();
     edit->selectAll();
     Prompter().Beep();
+    ShowMessage(this, QStringLiteral("%1: %2").arg(FieldCaption(edit), need));
+  };
+  auto inRange = [&refuse](QLineEdit* edit, int64_t low, int64_t high) {
+    if (InRange(edit, low, high)) return true;
+    refuse(edit, QStringLiteral("a whole number from %1 to %2").arg(low).arg(high));
+    return false;
   };
   if (!RBTCPSelected->isChecked() && !RBHDLCSelected->isChecked()) {
     ShowMessage(this, QStringLiteral("No communication profile selected."));
@@ -263,15 +271,25 @@ void TFormPreferences::BTNOkClick() {
   }
   constexpr int64_t kMaxInt = std::numeric_limits<int32_t>::max();
   if (RBHDLCSelected->isChecked()) {
-    if (!InRange(EDITCOMNr, 1, 255)) return refuse(EDITCOMNr);
-    if (!InRange(EDITBaud, 300, kMaxInt)) return refuse(EDITBaud);
-  } else if (!InRange(EDITServerPortNr, 1, 65535)) {
-    return refuse(EDITServerPortNr);
+    if (!inRange(EDITCOMNr, 1, 255) || !inRange(EDITBaud, 300, kMaxInt)) return;
+  } else if (!inRange(EDITServerPortNr, 1, 65535)) {
+    return;
   }
-  if (!InRange(EDITReceiveTimeout, 0, kMaxInt)) return refuse(EDITReceiveTimeout);
-  if (!IsSystemTitle(EDITSystemTitle->text())) return refuse(EDITSystemTitle);
+  if (!inRange(EDITReceiveTimeout, 0, kMaxInt)) return;
+  if (!IsSystemTitle(EDITSystemTitle->text()))
+    return refuse(EDITSystemTitle, QStringLiteral("16 hexadecimal digits, or \\ followed by 8 characters"));
   DoProfileActions(paWriteControls);
   accept();
+}
+
+QString TFormPreferences::FieldCaption(const QWidget* Field) const {
+  for (const QLabel* label : findChildren<QLabel*>()) {
+    if (label->buddy() != Field) continue;
+    QString caption = label->text().trimmed();
+    if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+    return caption;
+  }
+  return Field->objectName();
 }
 
 void TFormPreferences::UpdateCOMDevice() {

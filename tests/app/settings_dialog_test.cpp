@@ -31,26 +31,34 @@ struct OkRow {
   const char *port, *com, *baud, *title;
   // Empty when OK closes the dialog, else the field that gets the focus.
   const char* faulty;
+  // What the message says of the faulty field.
+  const char* message;
 };
 
 TEST_F(SettingsDialogTest, OkChecksTheFieldsOfTheSelectedProfile) {
+  const char* const kTitle = "System Title: 16 hexadecimal digits, or \\ followed by 8 characters";
   const OkRow rows[] = {
-      {"TCP with a hex title", true, false, "4059", "1", "9600", "0102030405060708", ""},
-      {"hex title with blanks", true, false, "4059", "1", "9600", "01 02 03 04 05 06 07 08", ""},
-      {"title of 8 characters", true, false, "1", "1", "9600", "\\ABCDEFGH", ""},
-      {"HDLC fields not checked under TCP", true, false, "65535", "0", "x", "0102030405060708", ""},
-      {"HDLC", false, true, "0", "255", "300", "0102030405060708", ""},
-      {"short title", true, false, "4059", "1", "9600", "01020304", "EDITSystemTitle"},
-      {"empty title", true, false, "4059", "1", "9600", "", "EDITSystemTitle"},
-      {"dotted title", true, false, "4059", "1", "9600", "1.2.3.4.5.6", "EDITSystemTitle"},
-      {"7 characters", true, false, "4059", "1", "9600", "\\ABCDEFG", "EDITSystemTitle"},
-      {"not hex", true, false, "4059", "1", "9600", "01020304050607XY", "EDITSystemTitle"},
-      {"port 0", true, false, "0", "1", "9600", "0102030405060708", "EDITServerPortNr"},
-      {"port above 65535", true, false, "65536", "1", "9600", "0102030405060708", "EDITServerPortNr"},
-      {"port no number", true, false, "port", "1", "9600", "0102030405060708", "EDITServerPortNr"},
-      {"COM 0", false, true, "0", "0", "9600", "0102030405060708", "EDITCOMNr"},
-      {"COM 256", false, true, "0", "256", "9600", "0102030405060708", "EDITCOMNr"},
-      {"baud 299", false, true, "0", "1", "299", "0102030405060708", "EDITBaud"},
+      {"TCP with a hex title", true, false, "4059", "1", "9600", "0102030405060708", "", ""},
+      {"hex title with blanks", true, false, "4059", "1", "9600", "01 02 03 04 05 06 07 08", "", ""},
+      {"title of 8 characters", true, false, "1", "1", "9600", "\\ABCDEFGH", "", ""},
+      {"HDLC fields not checked under TCP", true, false, "65535", "0", "x", "0102030405060708", "", ""},
+      {"HDLC", false, true, "0", "255", "300", "0102030405060708", "", ""},
+      {"short title", true, false, "4059", "1", "9600", "01020304", "EDITSystemTitle", kTitle},
+      {"empty title", true, false, "4059", "1", "9600", "", "EDITSystemTitle", kTitle},
+      {"dotted title", true, false, "4059", "1", "9600", "1.2.3.4.5.6", "EDITSystemTitle", kTitle},
+      {"7 characters", true, false, "4059", "1", "9600", "\\ABCDEFG", "EDITSystemTitle", kTitle},
+      {"not hex", true, false, "4059", "1", "9600", "01020304050607XY", "EDITSystemTitle", kTitle},
+      {"port 0", true, false, "0", "1", "9600", "0102030405060708", "EDITServerPortNr",
+       "Server Port: a whole number from 1 to 65535"},
+      {"port above 65535", true, false, "65536", "1", "9600", "0102030405060708", "EDITServerPortNr",
+       "Server Port: a whole number from 1 to 65535"},
+      {"port no number", true, false, "port", "1", "9600", "0102030405060708", "EDITServerPortNr",
+       "Server Port: a whole number from 1 to 65535"},
+      {"COM 0", false, true, "0", "0", "9600", "0102030405060708", "EDITCOMNr", "COMNr: a whole number from 1 to 255"},
+      {"COM 256", false, true, "0", "256", "9600", "0102030405060708", "EDITCOMNr",
+       "COMNr: a whole number from 1 to 255"},
+      {"baud 299", false, true, "0", "1", "299", "0102030405060708", "EDITBaud",
+       "Baud: a whole number from 300 to 2147483647"},
   };
   for (const OkRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -65,8 +73,8 @@ TEST_F(SettingsDialogTest, OkChecksTheFieldsOfTheSelectedProfile) {
     dialog.EDITBaud->setText(QString::fromLatin1(row.baud));
     dialog.EDITSystemTitle->setText(QString::fromLatin1(row.title));
     dialog.BTNOk->click();
-    EXPECT_TRUE(prompter.Messages.empty());
     if (*row.faulty == 0) {
+      EXPECT_TRUE(prompter.Messages.empty());
       EXPECT_EQ(dialog.result(), QDialog::Accepted);
       EXPECT_FALSE(dialog.isVisible());
       EXPECT_EQ(prompter.Beeps, 0);
@@ -75,6 +83,8 @@ TEST_F(SettingsDialogTest, OkChecksTheFieldsOfTheSelectedProfile) {
     } else {
       EXPECT_TRUE(dialog.isVisible());
       EXPECT_EQ(prompter.Beeps, 1);
+      ASSERT_EQ(prompter.Messages.size(), 1u);
+      EXPECT_EQ(prompter.Messages[0].Text, QString::fromLatin1(row.message));
       ASSERT_NE(dialog.focusWidget(), nullptr);
       EXPECT_EQ(dialog.focusWidget()->objectName(), QLatin1String(row.faulty));
       // Nothing is stored before every field passed.
