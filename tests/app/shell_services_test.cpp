@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -111,12 +112,55 @@ TEST_F(LastFilesTest, TheDialogStartsAtTheLastFileAndRemembersTheChoice) {
 
 using HelpTest = ShellTest;
 
-TEST_F(HelpTest, HelpIsInertWithoutAPage) {
+TEST_F(HelpTest, WithoutAPageHelpSaysWhereItLooked) {
   QWidget window;
   ShowHelpContents(&window);
   EXPECT_TRUE(window.findChildren<QTextBrowser*>().isEmpty());
+  ASSERT_EQ(Prompter.Messages.size(), 1u);
+  const std::filesystem::path bin = std::filesystem::path(ExeFolder.string() + "/").lexically_normal();
+  EXPECT_EQ(Prompter.Messages[0].Text,
+            QString::fromStdString("No readable help page was found. Looked for:\n" + (bin / "Zorvan.html").string() + "\n" +
+                                   (bin.parent_path().parent_path() / "share" / "zorvan" / "Zorvan.html").string()));
   EXPECT_EQ(HtmlHelp(&window, QString::fromStdString((ExeFolder / "missing.html").string()), kHelpDisplayContents, 0),
             nullptr);
+
+  // A page found at start-up and gone since: the same message.
+  std::ofstream(ExeFolder / "Zorvan.html") << "<html></html>";
+  InitGlobals({ConfigFolder.string(), ExeFolder.string()});
+  std::filesystem::remove(ExeFolder / "Zorvan.html");
+  ShowHelpContents(&window);
+  ASSERT_EQ(Prompter.Messages.size(), 2u);
+  EXPECT_EQ(Prompter.Messages[1].Text, Prompter.Messages[0].Text);
+  EXPECT_TRUE(window.findChildren<QTextBrowser*>().isEmpty());
+}
+
+// The help window comes beside the window it helps, on the screen; failing room on either
+// side it lies over the window, offset so that both captions show.
+TEST(HelpPlaceTest, TheHelpWindowGoesBesideTheWindow) {
+  const QRect screen(0, 24, 1280, 776);
+  const QSize help(720, 560);
+  const struct {
+    const char* name;
+    QRect owner;
+    QPoint at;
+  } rows[] = {
+      {"room on the right", QRect(100, 100, 400, 300), QPoint(500, 100)},
+      {"room on the left only", QRect(800, 100, 400, 300), QPoint(80, 100)},
+      {"kept above the screen's bottom", QRect(10, 600, 400, 150), QPoint(410, 240)},
+      {"no room beside: over it, offset", QRect(0, 24, 1280, 776), QPoint(40, 64)},
+      {"offset but kept on the screen", QRect(500, 300, 700, 500), QPoint(540, 240)},
+      {"partly off the screen", QRect(-300, -50, 400, 300), QPoint(100, 24)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QRect place = PlaceBeside(row.owner, help, screen);
+    EXPECT_EQ(place.topLeft(), row.at);
+    EXPECT_EQ(place.size(), help);
+    EXPECT_TRUE(screen.contains(place));
+  }
+  // A screen smaller than the window: the window fills it.
+  const QRect small(0, 0, 640, 480);
+  EXPECT_EQ(PlaceBeside(QRect(0, 0, 300, 200), help, small), small);
 }
 
 TEST_F(HelpTest, HelpShowsThePageBesideTheExecutable) {
@@ -124,10 +168,28 @@ TEST_F(HelpTest, HelpShowsThePageBesideTheExecutable) {
                                               "<body><h1>Contents</h1></body></html>";
   InitGlobals({ConfigFolder.string(), ExeFolder.string()});  // the page is looked for at start-up
   QWidget window;
+  window.setGeometry(30, 40, 200, 150);
+  window.show();
   ShowHelpContents(&window);
   auto* browser = window.findChild<QTextBrowser*>();
   ASSERT_NE(browser, nullptr);
   EXPECT_TRUE(browser->isVisible());
+  EXPECT_TRUE(Prompter.Messages.empty());
+  // Beside the window, on the screen.
+  const QRect screen = window.screen()->availableGeometry();
+  const QSize frame = browser->frameGeometry().size() - browser->size();
+  auto beside = [&] { return PlaceBeside(window.frameGeometry(), QSize(720, 560) + frame, screen); };
+  EXPECT_EQ(browser->frameGeometry(), beside());
+  EXPECT_TRUE(screen.contains(browser->frameGeometry()));
+  EXPECT_FALSE(browser->frameGeometry().contains(window.frameGeometry().topLeft()));
+  // Where the user put it while it is open; beside the window again once it was closed.
+  browser->move(screen.topLeft() + QPoint(5, 5));
+  ShowHelpContents(&window);
+  EXPECT_EQ(browser->pos(), screen.topLeft() + QPoint(5, 5));
+  browser->close();
+  window.move(window.pos() + QPoint(10, 20));
+  ShowHelpContents(&window);
+  EXPECT_EQ(browser->frameGeometry(), beside());
   EXPECT_EQ(browser->windowTitle(), QStringLiteral("Zorvan help"));
   EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Contents")));
   ShowHelpContents(&window);
