@@ -5,6 +5,9 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
+#include <QMenu>
+#include <QRegularExpression>
+#include <QTest>
 #include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,6 +21,8 @@
 #include <vector>
 
 #include "app/application.h"
+#include "app/editor_frames.h"
+#include "app/frame_view.h"
 #include "app/first_start.h"
 #include "app/font_dispatcher.h"
 #include "app/help.h"
@@ -195,6 +200,50 @@ TEST_F(HelpTest, HelpShowsThePageBesideTheExecutable) {
   ShowHelpContents(&window);
   EXPECT_EQ(window.findChildren<QTextBrowser*>().size(), 1);
   EXPECT_EQ(HtmlHelp(&window, HelpFile(), 99, 0), nullptr);
+}
+
+// The caret's position in the status bar counts as the help's editor section says: column
+// then line, from 0; a tab to the next multiple of 8, a character outside the Basic
+// Multilingual Plane two, on past the line's end; below a fold only the lines on screen.
+TEST_F(HelpTest, TheStatusShowsTheCaretAsTheHelpSays) {
+  TFrameDeviceEditor editor;
+  editor.resize(400, 300);
+  editor.show();
+  QString status;
+  editor.OnEditorStatusChanged = [&](TFrameKit*, const QString& Text) { status = Text; };
+  QWidget* view = editor.KitView().Widget();
+  editor.AddLines(QStringList{QStringLiteral("\tx"), QStringLiteral("ab\tx"), QString::fromUtf8("\xF0\x9F\x98\x80y")});
+  editor.KitView().SetCursor(0, 0);
+  EXPECT_EQ(status, QStringLiteral("0:0"));
+  const struct {
+    int line;
+    const char* atEnd;
+  } ends[] = {{0, "9:0"}, {1, "9:1"}, {2, "3:2"}};
+  for (const auto& end : ends) {
+    editor.KitView().SetCursor(0, end.line);
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_EQ(status, QLatin1String(end.atEnd));
+  }
+  // Past the line's end the column counts on.
+  QTest::keyClick(view, Qt::Key_Right);
+  EXPECT_EQ(status, QStringLiteral("4:2"));
+
+  const std::string file = (ConfigFolder / "meter.txt").string();
+  std::ofstream(file, std::ios::binary) << test::ReadFile(ZV_EXAMPLES_DIR "/meter.txt");
+  editor.LoadFromFile(QString::fromStdString(file));
+  const QStringList lines = editor.Lines();
+  const int list = static_cast<int>(lines.indexOf(QRegularExpression(QStringLiteral("  <COSEMObjectList.*"))));
+  ASSERT_GT(list, 0);
+  editor.KitView().SetCursor(0, list);
+  editor.PopUpMenu->actions().at(editor.PopUpMenu->actions().size() - 2)->trigger();  // Fold childs
+  const int hidden = lines.size() - editor.KitView().View().GetVisibleCountScroll();
+  ASSERT_GT(hidden, 0);
+  editor.KitView().SetCursor(0, list);
+  QTest::keyClick(view, Qt::Key_Down);
+  QTest::keyClick(view, Qt::Key_Down);
+  QTest::keyClick(view, Qt::Key_Down);
+  EXPECT_GT(editor.KitView().CursorLine(), list + 3);
+  EXPECT_EQ(status, QStringLiteral("0:%1").arg(list + 3));
 }
 
 // The text of <pre id="Id"> in the help page, its entities undone.
