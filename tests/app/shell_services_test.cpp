@@ -408,13 +408,16 @@ TEST_F(FirstStartTest, SettingsThatCannotBeWrittenAreSeededOnTheNextStart) {
   EXPECT_EQ(TFormPreferences::GetServerPortNr(), 4059);
 }
 
-// Every window carries the program's icon, drawn for small and large sizes.
+// Every window carries the program's icon, with a drawing of its own for each size a desktop
+// asks for (the sizes of the icon theme's folders), so none is a blurred rescale.
 TEST(ProgramIconTest, TheApplicationCarriesTheIcon) {
   const QIcon icon = QApplication::windowIcon();
   ASSERT_FALSE(icon.isNull());
-  EXPECT_EQ(icon.availableSizes().size(), 8);
-  EXPECT_EQ(icon.pixmap(QSize(16, 16)).width(), 16);
-  EXPECT_EQ(icon.pixmap(QSize(256, 256)).width(), 256);
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE(size);
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+    EXPECT_EQ(icon.pixmap(QSize(size, size)).size(), QSize(size, size));
+  }
   QWidget window;
   EXPECT_EQ(window.windowIcon().cacheKey(), icon.cacheKey());
 }
