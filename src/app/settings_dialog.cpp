@@ -275,7 +275,9 @@ void TFormPreferences::BTNOkClick() {
   } else if (!inRange(EDITServerPortNr, 1, 65535)) {
     return;
   }
-  if (!inRange(EDITReceiveTimeout, 0, kMaxInt)) return;
+  // This version hides the receive timeout: a value the user can neither see nor mend does
+  // not keep the dialog from closing, and stays as the file holds it.
+  if (EDITReceiveTimeout->isVisibleTo(this) && !inRange(EDITReceiveTimeout, 0, kMaxInt)) return;
   if (!IsSystemTitle(EDITSystemTitle->text()))
     return refuse(EDITSystemTitle, QStringLiteral("16 hexadecimal digits, or \\ followed by 8 characters"));
   DoProfileActions(paWriteControls);

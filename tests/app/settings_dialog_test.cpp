@@ -210,7 +210,7 @@ TEST_F(SettingsDialogTest, OkWithoutAChangeLeavesTheServerAsItWas) {
       {"written by hand",
        "[FormPreferences]\nRBTCPSelected=true\nEDITServerPortNr=4059\nEDITSystemTitle=01 02 03 04 05 06 07 08\n"
        "CHKGBTAbortToAbort=False\nCHKDoNotSign=TRUE\nCHKDoNotEncrypt=maybe\nEDITMaxLogSize=lots\n"
-       "EDITCOMNr=x\n",
+       "EDITCOMNr=x\nEDITReceiveTimeout=soon\n",
        true},
       {"both profiles stored as selected",
        "[FormPreferences]\nRBHDLCSelected=1\nRBTCPSelected=1\nEDITServerPortNr=4059\n"
