@@ -43,7 +43,8 @@ QString ExampleDataFolder() {
 bool SeedCommunicationProfile() {
   TIniFile& ini = IniFile();
   if (InstanceNr() != 1 || ini.ValueExists(kSettings, "RBTCPSelected")) return false;
-  if (ini.ReadString(kSettings, "EDITSystemTitle", "").empty()) ini.WriteString(kSettings, "EDITSystemTitle", kFirstSystemTitle);
+  if (ini.ReadString(kSettings, "EDITSystemTitle", "").empty())
+    ini.WriteString(kSettings, "EDITSystemTitle", kFirstSystemTitle);
   ini.WriteInteger(kSettings, "EDITServerPortNr", kFirstServerPortNr);
   ini.WriteBool(kSettings, "RBHDLCSelected", false);
   // The key that marks the profile as chosen goes last: a write that fails before it leaves

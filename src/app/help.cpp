@@ -75,7 +75,8 @@ void ShowHelpContents(QWidget* Window) {
   if (HtmlHelpAvailable() && !file.isEmpty() && HtmlHelp(Window, file, kHelpDisplayContents, 0)) return;
   QStringList places;
   for (const std::string& place : HelpFilePlaces()) places << QString::fromStdString(place);
-  ShowMessage(Window, QStringLiteral("No readable help page was found. Looked for:\n%1").arg(places.join(QLatin1Char('\n'))));
+  ShowMessage(Window,
+              QStringLiteral("No readable help page was found. Looked for:\n%1").arg(places.join(QLatin1Char('\n'))));
 }
 
 }  // namespace zv

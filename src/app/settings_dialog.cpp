@@ -297,11 +297,12 @@ QString TFormPreferences::FieldCaption(const QWidget* Field) const {
 void TFormPreferences::UpdateCOMDevice() {
   int32_t nr;
   const bool valid = TryStrToInt(EDITCOMNr->text().toStdString(), nr) && nr >= 1 && nr <= 255;
-  const QString device = valid ? QString::fromStdString(SerialDeviceText(SerialDevicePath(nr, SettingsFolder()))) : QString();
+  const QString device =
+      valid ? QString::fromStdString(SerialDeviceText(SerialDevicePath(nr, SettingsFolder()))) : QString();
   LBLCOMDevice->setToolTip(device);
   LBLCOMDevice->setText(device.isEmpty() ? QStringLiteral("-")
-                                         : LBLCOMDevice->fontMetrics().elidedText(device, Qt::ElideMiddle,
-                                                                                  LBLCOMDevice->contentsRect().width()));
+                                         : LBLCOMDevice->fontMetrics().elidedText(
+                                               device, Qt::ElideMiddle, LBLCOMDevice->contentsRect().width()));
 }
 
 void TFormPreferences::BTNDefaultFontClick() { FontDispatcher().SelectFont(this); }

@@ -1,30 +1,29 @@
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
-#include <QMenu>
-#include <QRegularExpression>
-#include <QTest>
-#include <QScreen>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
 #include <QTextBrowser>
 
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/application.h"
 #include "app/editor_frames.h"
-#include "app/frame_view.h"
 #include "app/first_start.h"
 #include "app/font_dispatcher.h"
+#include "app/frame_view.h"
 #include "app/help.h"
 #include "app/import/import_device.h"
 #include "app/last_files.h"
@@ -123,9 +122,10 @@ TEST_F(HelpTest, WithoutAPageHelpSaysWhereItLooked) {
   EXPECT_TRUE(window.findChildren<QTextBrowser*>().isEmpty());
   ASSERT_EQ(Prompter.Messages.size(), 1u);
   const std::filesystem::path bin = std::filesystem::path(ExeFolder.string() + "/").lexically_normal();
-  EXPECT_EQ(Prompter.Messages[0].Text,
-            QString::fromStdString("No readable help page was found. Looked for:\n" + (bin / "Zorvan.html").string() + "\n" +
-                                   (bin.parent_path().parent_path() / "share" / "zorvan" / "Zorvan.html").string()));
+  EXPECT_EQ(
+      Prompter.Messages[0].Text,
+      QString::fromStdString("No readable help page was found. Looked for:\n" + (bin / "Zorvan.html").string() + "\n" +
+                             (bin.parent_path().parent_path() / "share" / "zorvan" / "Zorvan.html").string()));
   EXPECT_EQ(HtmlHelp(&window, QString::fromStdString((ExeFolder / "missing.html").string()), kHelpDisplayContents, 0),
             nullptr);
 
