@@ -92,6 +92,9 @@ TFormPreferences::TFormPreferences(QWidget* Parent) : TFormBase<QDialog>(Parent)
   hdlc->addRow(Label("Baud:", EDITBaud), EDITBaud);
   LBLCOMDevice = Named(new QLabel, "LBLCOMDevice");
   LBLCOMDevice->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  // A width of its own, so that the dialog keeps its size and place whatever the path: a
+  // longer path is shortened in the middle, and the tooltip holds it whole.
+  LBLCOMDevice->setFixedWidth(LBLCOMDevice->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 24);
   hdlc->addRow(QStringLiteral("Device:"), LBLCOMDevice);
   connect(EDITCOMNr, &QLineEdit::textChanged, this, [this] { UpdateCOMDevice(); });
 
@@ -249,10 +252,18 @@ void TFormPreferences::FormShow() {
 }
 
 void TFormPreferences::BTNOkClick() {
-  auto refuse = [](QLineEdit* edit) {
+  // The field gets the focus and the beep, and a message names it as its label does and
+  // says what it takes.
+  auto refuse = [this](QLineEdit* edit, const QString& need) {
     edit->setFocus();
     edit->selectAll();
     Prompter().Beep();
+    ShowMessage(this, QStringLiteral("%1: %2").arg(FieldCaption(edit), need));
+  };
+  auto inRange = [&refuse](QLineEdit* edit, int64_t low, int64_t high) {
+    if (InRange(edit, low, high)) return true;
+    refuse(edit, QStringLiteral("a whole number from %1 to %2").arg(low).arg(high));
+    return false;
   };
   if (!RBTCPSelected->isChecked() && !RBHDLCSelected->isChecked()) {
     ShowMessage(this, QStringLiteral("No communication profile selected."));
@@ -260,22 +271,38 @@ void TFormPreferences::BTNOkClick() {
   }
   constexpr int64_t kMaxInt = std::numeric_limits<int32_t>::max();
   if (RBHDLCSelected->isChecked()) {
-    if (!InRange(EDITCOMNr, 1, 255)) return refuse(EDITCOMNr);
-    if (!InRange(EDITBaud, 300, kMaxInt)) return refuse(EDITBaud);
-  } else if (!InRange(EDITServerPortNr, 1, 65535)) {
-    return refuse(EDITServerPortNr);
+    if (!inRange(EDITCOMNr, 1, 255) || !inRange(EDITBaud, 300, kMaxInt)) return;
+  } else if (!inRange(EDITServerPortNr, 1, 65535)) {
+    return;
   }
-  if (!InRange(EDITReceiveTimeout, 0, kMaxInt)) return refuse(EDITReceiveTimeout);
-  if (!IsSystemTitle(EDITSystemTitle->text())) return refuse(EDITSystemTitle);
+  // This version hides the receive timeout: a value the user can neither see nor mend does
+  // not keep the dialog from closing, and stays as the file holds it.
+  if (EDITReceiveTimeout->isVisibleTo(this) && !inRange(EDITReceiveTimeout, 0, kMaxInt)) return;
+  if (!IsSystemTitle(EDITSystemTitle->text()))
+    return refuse(EDITSystemTitle, QStringLiteral("16 hexadecimal digits, or \\ followed by 8 characters"));
   DoProfileActions(paWriteControls);
   accept();
+}
+
+QString TFormPreferences::FieldCaption(const QWidget* Field) const {
+  for (const QLabel* label : findChildren<QLabel*>()) {
+    if (label->buddy() != Field) continue;
+    QString caption = label->text().trimmed();
+    if (caption.endsWith(QLatin1Char(':'))) caption.chop(1);
+    return caption;
+  }
+  return Field->objectName();
 }
 
 void TFormPreferences::UpdateCOMDevice() {
   int32_t nr;
   const bool valid = TryStrToInt(EDITCOMNr->text().toStdString(), nr) && nr >= 1 && nr <= 255;
-  LBLCOMDevice->setText(valid ? QString::fromStdString(SerialDeviceText(SerialDevicePath(nr, SettingsFolder())))
-                              : QStringLiteral("-"));
+  const QString device =
+      valid ? QString::fromStdString(SerialDeviceText(SerialDevicePath(nr, SettingsFolder()))) : QString();
+  LBLCOMDevice->setToolTip(device);
+  LBLCOMDevice->setText(device.isEmpty() ? QStringLiteral("-")
+                                         : LBLCOMDevice->fontMetrics().elidedText(
+                                               device, Qt::ElideMiddle, LBLCOMDevice->contentsRect().width()));
 }
 
 void TFormPreferences::BTNDefaultFontClick() { FontDispatcher().SelectFont(this); }

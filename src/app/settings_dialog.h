@@ -34,7 +34,8 @@ class TFormPreferences : public TFormBase<QDialog>, public zv::TFormPreferences 
   QRadioButton* RBHDLCSelected;
   QLineEdit* EDITCOMNr;
   QLineEdit* EDITBaud;
-  // The device the chosen COMNr means on this machine.
+  // The device the chosen COMNr means on this machine, shortened to the line's fixed width;
+  // its tooltip holds it whole.
   QLabel* LBLCOMDevice;
 
   QGroupBox* GRPTweaks;
@@ -69,9 +70,12 @@ class TFormPreferences : public TFormBase<QDialog>, public zv::TFormPreferences 
  private:
   // Every value control the server reads, as the getters give it.
   void ShowServerValues();
-  // Checks the fields in order; the first faulty one gets the focus and a beep, and the
-  // dialog stays open. Otherwise every control is stored and the dialog closes with OK.
+  // Checks the fields in order; the first faulty one gets the focus, a beep and a message
+  // that names it and says what it takes, and the dialog stays open. Otherwise every control
+  // is stored and the dialog closes with OK.
   void BTNOkClick();
+  // The caption of Field's label as the dialog shows it, without the colon.
+  QString FieldCaption(const QWidget* Field) const;
   void BTNDefaultFontClick();
   void UpdateCOMDevice();
 };

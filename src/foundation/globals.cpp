@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 #include "foundation/errors.h"
 #include "foundation/ini_file.h"
@@ -70,9 +71,13 @@ bool ParsePort(std::string_view s, int& port) {
 
 // The page beside the executable (a build), else where an install puts it: <prefix>/bin/
 // holds the program and <prefix>/share/zorvan/ its page.
-std::string FindHelpFile(const std::string& ExeFolder) {
+std::vector<std::string> HelpPlaces(const std::string& ExeFolder) {
   const std::string page = std::string(kProgramName) + ".html";
-  for (const std::string& file : {ExeFolder + page, ExeFolder + "../share/zorvan/" + page})
+  return {ExeFolder + page, ExeFolder + "../share/zorvan/" + page};
+}
+
+std::string FindHelpFile(const std::string& ExeFolder) {
+  for (const std::string& file : HelpPlaces(ExeFolder))
     if (FileExists(file)) return std::filesystem::path(file).lexically_normal().string();
   return std::string();
 }
@@ -193,6 +198,11 @@ int InstanceNr() { return Initialized().InstanceNr; }
 const std::string& IniFileName() { return Initialized().IniFileName; }
 TIniFile& IniFile() { return *Initialized().IniFile; }
 const std::string& HelpFileName() { return Initialized().HelpFileName; }
+std::vector<std::string> HelpFilePlaces() {
+  std::vector<std::string> places = HelpPlaces(Initialized().ExeFolder);
+  for (std::string& place : places) place = std::filesystem::path(place).lexically_normal().string();
+  return places;
+}
 const std::string& LastLogFileName() { return Initialized().LastLogFileName; }
 int64_t PerformanceFrequency() { return Initialized().PerformanceFrequency; }
 

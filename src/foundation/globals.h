@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/file_lock.h"
 
@@ -38,6 +39,8 @@ TIniFile& IniFile();
 // The help page Zorvan.html beside the executable, else in ../share/zorvan/ from it (an
 // installed program); empty when neither exists.
 const std::string& HelpFileName();
+// The files HelpFileName looks for, in order.
+std::vector<std::string> HelpFilePlaces();
 const std::string& LastLogFileName();
 // Counts per second of the clock behind every time-out.
 int64_t PerformanceFrequency();

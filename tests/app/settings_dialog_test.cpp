@@ -1,6 +1,7 @@
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -30,26 +31,34 @@ struct OkRow {
   const char *port, *com, *baud, *title;
   // Empty when OK closes the dialog, else the field that gets the focus.
   const char* faulty;
+  // What the message says of the faulty field.
+  const char* message;
 };
 
 TEST_F(SettingsDialogTest, OkChecksTheFieldsOfTheSelectedProfile) {
+  const char* const kTitle = "System Title: 16 hexadecimal digits, or \\ followed by 8 characters";
   const OkRow rows[] = {
-      {"TCP with a hex title", true, false, "4059", "1", "9600", "0102030405060708", ""},
-      {"hex title with blanks", true, false, "4059", "1", "9600", "01 02 03 04 05 06 07 08", ""},
-      {"title of 8 characters", true, false, "1", "1", "9600", "\\ABCDEFGH", ""},
-      {"HDLC fields not checked under TCP", true, false, "65535", "0", "x", "0102030405060708", ""},
-      {"HDLC", false, true, "0", "255", "300", "0102030405060708", ""},
-      {"short title", true, false, "4059", "1", "9600", "01020304", "EDITSystemTitle"},
-      {"empty title", true, false, "4059", "1", "9600", "", "EDITSystemTitle"},
-      {"dotted title", true, false, "4059", "1", "9600", "1.2.3.4.5.6", "EDITSystemTitle"},
-      {"7 characters", true, false, "4059", "1", "9600", "\\ABCDEFG", "EDITSystemTitle"},
-      {"not hex", true, false, "4059", "1", "9600", "01020304050607XY", "EDITSystemTitle"},
-      {"port 0", true, false, "0", "1", "9600", "0102030405060708", "EDITServerPortNr"},
-      {"port above 65535", true, false, "65536", "1", "9600", "0102030405060708", "EDITServerPortNr"},
-      {"port no number", true, false, "port", "1", "9600", "0102030405060708", "EDITServerPortNr"},
-      {"COM 0", false, true, "0", "0", "9600", "0102030405060708", "EDITCOMNr"},
-      {"COM 256", false, true, "0", "256", "9600", "0102030405060708", "EDITCOMNr"},
-      {"baud 299", false, true, "0", "1", "299", "0102030405060708", "EDITBaud"},
+      {"TCP with a hex title", true, false, "4059", "1", "9600", "0102030405060708", "", ""},
+      {"hex title with blanks", true, false, "4059", "1", "9600", "01 02 03 04 05 06 07 08", "", ""},
+      {"title of 8 characters", true, false, "1", "1", "9600", "\\ABCDEFGH", "", ""},
+      {"HDLC fields not checked under TCP", true, false, "65535", "0", "x", "0102030405060708", "", ""},
+      {"HDLC", false, true, "0", "255", "300", "0102030405060708", "", ""},
+      {"short title", true, false, "4059", "1", "9600", "01020304", "EDITSystemTitle", kTitle},
+      {"empty title", true, false, "4059", "1", "9600", "", "EDITSystemTitle", kTitle},
+      {"dotted title", true, false, "4059", "1", "9600", "1.2.3.4.5.6", "EDITSystemTitle", kTitle},
+      {"7 characters", true, false, "4059", "1", "9600", "\\ABCDEFG", "EDITSystemTitle", kTitle},
+      {"not hex", true, false, "4059", "1", "9600", "01020304050607XY", "EDITSystemTitle", kTitle},
+      {"port 0", true, false, "0", "1", "9600", "0102030405060708", "EDITServerPortNr",
+       "Server Port: a whole number from 1 to 65535"},
+      {"port above 65535", true, false, "65536", "1", "9600", "0102030405060708", "EDITServerPortNr",
+       "Server Port: a whole number from 1 to 65535"},
+      {"port no number", true, false, "port", "1", "9600", "0102030405060708", "EDITServerPortNr",
+       "Server Port: a whole number from 1 to 65535"},
+      {"COM 0", false, true, "0", "0", "9600", "0102030405060708", "EDITCOMNr", "COMNr: a whole number from 1 to 255"},
+      {"COM 256", false, true, "0", "256", "9600", "0102030405060708", "EDITCOMNr",
+       "COMNr: a whole number from 1 to 255"},
+      {"baud 299", false, true, "0", "1", "299", "0102030405060708", "EDITBaud",
+       "Baud: a whole number from 300 to 2147483647"},
   };
   for (const OkRow& row : rows) {
     SCOPED_TRACE(row.name);
@@ -64,8 +73,8 @@ TEST_F(SettingsDialogTest, OkChecksTheFieldsOfTheSelectedProfile) {
     dialog.EDITBaud->setText(QString::fromLatin1(row.baud));
     dialog.EDITSystemTitle->setText(QString::fromLatin1(row.title));
     dialog.BTNOk->click();
-    EXPECT_TRUE(prompter.Messages.empty());
     if (*row.faulty == 0) {
+      EXPECT_TRUE(prompter.Messages.empty());
       EXPECT_EQ(dialog.result(), QDialog::Accepted);
       EXPECT_FALSE(dialog.isVisible());
       EXPECT_EQ(prompter.Beeps, 0);
@@ -74,6 +83,8 @@ TEST_F(SettingsDialogTest, OkChecksTheFieldsOfTheSelectedProfile) {
     } else {
       EXPECT_TRUE(dialog.isVisible());
       EXPECT_EQ(prompter.Beeps, 1);
+      ASSERT_EQ(prompter.Messages.size(), 1u);
+      EXPECT_EQ(prompter.Messages[0].Text, QString::fromLatin1(row.message));
       ASSERT_NE(dialog.focusWidget(), nullptr);
       EXPECT_EQ(dialog.focusWidget()->objectName(), QLatin1String(row.faulty));
       // Nothing is stored before every field passed.
@@ -199,7 +210,7 @@ TEST_F(SettingsDialogTest, OkWithoutAChangeLeavesTheServerAsItWas) {
       {"written by hand",
        "[FormPreferences]\nRBTCPSelected=true\nEDITServerPortNr=4059\nEDITSystemTitle=01 02 03 04 05 06 07 08\n"
        "CHKGBTAbortToAbort=False\nCHKDoNotSign=TRUE\nCHKDoNotEncrypt=maybe\nEDITMaxLogSize=lots\n"
-       "EDITCOMNr=x\n",
+       "EDITCOMNr=x\nEDITReceiveTimeout=soon\n",
        true},
       {"both profiles stored as selected",
        "[FormPreferences]\nRBHDLCSelected=1\nRBTCPSelected=1\nEDITServerPortNr=4059\n"
@@ -248,16 +259,42 @@ TEST_F(SettingsDialogTest, CancelStoresNothingAndTheNextShowingReloads) {
 }
 
 // The device a COM number means: the link COMn in the settings folder, else /dev/ttyS(n-1).
+// The line has a width of its own: a long path is shortened, whole in the tooltip, and the
+// dialog keeps its width (and so its place) whatever the path and while a number is typed.
 TEST_F(SettingsDialogTest, TheDialogShowsTheDeviceOfTheChosenPort) {
-  std::filesystem::create_symlink("/dev/ttyUSB0", SettingsFolder() + "COM3");
+  const std::string adapter = "/dev/serial/by-id/usb-FTDI_FT232R_USB_UART_A10K1234-if00-port0";
+  std::filesystem::create_symlink(adapter, SettingsFolder() + "COM3");
   WriteIni("[FormPreferences]\nEDITCOMNr=3\n");
   Dialog dialog;
   dialog.show();
-  EXPECT_EQ(dialog.LBLCOMDevice->text(), QString::fromStdString(SettingsFolder() + "COM3 -> /dev/ttyUSB0"));
-  dialog.EDITCOMNr->setText(QStringLiteral("2"));
-  EXPECT_EQ(dialog.LBLCOMDevice->text(), QStringLiteral("/dev/ttyS1"));
-  dialog.EDITCOMNr->setText(QStringLiteral("x"));
-  EXPECT_EQ(dialog.LBLCOMDevice->text(), QStringLiteral("-"));
+  auto widthNow = [&] {
+    dialog.layout()->activate();
+    return dialog.width();
+  };
+  const int width = widthNow();
+  const QString linked = QString::fromStdString(SettingsFolder() + "COM3 -> " + adapter);
+  EXPECT_EQ(dialog.LBLCOMDevice->toolTip(), linked);
+  const QString shown = dialog.LBLCOMDevice->text();
+  EXPECT_LT(shown.size(), linked.size());
+  EXPECT_TRUE(shown.endsWith(QStringLiteral("-port0"))) << shown.toStdString();
+  EXPECT_LE(dialog.LBLCOMDevice->fontMetrics().horizontalAdvance(shown), dialog.LBLCOMDevice->contentsRect().width());
+
+  const struct {
+    const char* typed;
+    QString text;  // as shown, and in the tooltip; empty: "-" without a tooltip
+  } rows[] = {
+      {"", QString()},
+      {"2", QStringLiteral("/dev/ttyS1")},
+      {"25", QStringLiteral("/dev/ttyS24")},
+      {"x", QString()},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.typed);
+    dialog.EDITCOMNr->setText(QString::fromLatin1(row.typed));
+    EXPECT_EQ(dialog.LBLCOMDevice->text(), row.text.isEmpty() ? QStringLiteral("-") : row.text);
+    EXPECT_EQ(dialog.LBLCOMDevice->toolTip(), row.text);
+    EXPECT_EQ(widthNow(), width);
+  }
 }
 
 TEST_F(SettingsDialogTest, DefaultFontChoosesTheScriptFont) {

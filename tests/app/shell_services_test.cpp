@@ -1,28 +1,43 @@
+#include <sys/stat.h>
+
 #include <QApplication>
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTest>
 #include <QTextBrowser>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "app/application.h"
+#include "app/editor_frames.h"
 #include "app/first_start.h"
 #include "app/font_dispatcher.h"
+#include "app/frame_view.h"
 #include "app/help.h"
 #include "app/import/import_device.h"
 #include "app/last_files.h"
 #include "app/library_loader.h"
+#include "app/settings_dialog.h"
 #include "app/shell_test_support.h"
 #include "cosem/logical_device.h"
 #include "foundation/globals.h"
 #include "foundation/ini_file.h"
 #include "import/import_support.h"
+#include "platform/file_lock.h"
 #include "server/misc_helpers.h"
 #include "server/object_services.h"
+#include "support/full_folder.h"
 #include "support/test_server.h"
 
 namespace zv {
@@ -101,12 +116,56 @@ TEST_F(LastFilesTest, TheDialogStartsAtTheLastFileAndRemembersTheChoice) {
 
 using HelpTest = ShellTest;
 
-TEST_F(HelpTest, HelpIsInertWithoutAPage) {
+TEST_F(HelpTest, WithoutAPageHelpSaysWhereItLooked) {
   QWidget window;
   ShowHelpContents(&window);
   EXPECT_TRUE(window.findChildren<QTextBrowser*>().isEmpty());
+  ASSERT_EQ(Prompter.Messages.size(), 1u);
+  const std::filesystem::path bin = std::filesystem::path(ExeFolder.string() + "/").lexically_normal();
+  EXPECT_EQ(
+      Prompter.Messages[0].Text,
+      QString::fromStdString("No readable help page was found. Looked for:\n" + (bin / "Zorvan.html").string() + "\n" +
+                             (bin.parent_path().parent_path() / "share" / "zorvan" / "Zorvan.html").string()));
   EXPECT_EQ(HtmlHelp(&window, QString::fromStdString((ExeFolder / "missing.html").string()), kHelpDisplayContents, 0),
             nullptr);
+
+  // A page found at start-up and gone since: the same message.
+  std::ofstream(ExeFolder / "Zorvan.html") << "<html></html>";
+  InitGlobals({ConfigFolder.string(), ExeFolder.string()});
+  std::filesystem::remove(ExeFolder / "Zorvan.html");
+  ShowHelpContents(&window);
+  ASSERT_EQ(Prompter.Messages.size(), 2u);
+  EXPECT_EQ(Prompter.Messages[1].Text, Prompter.Messages[0].Text);
+  EXPECT_TRUE(window.findChildren<QTextBrowser*>().isEmpty());
+}
+
+// The help window comes beside the window it helps, on the screen; failing room on either
+// side it lies over the window, offset so that both captions show.
+TEST(HelpPlaceTest, TheHelpWindowGoesBesideTheWindow) {
+  const QRect screen(0, 24, 1280, 776);
+  const QSize help(720, 560);
+  const struct {
+    const char* name;
+    QRect owner;
+    QPoint at;
+  } rows[] = {
+      {"room on the right", QRect(100, 100, 400, 300), QPoint(500, 100)},
+      {"room on the left only", QRect(800, 100, 400, 300), QPoint(80, 100)},
+      {"kept above the screen's bottom", QRect(10, 600, 400, 150), QPoint(410, 240)},
+      {"no room beside: over it, offset", QRect(0, 24, 1280, 776), QPoint(40, 64)},
+      {"offset but kept on the screen", QRect(500, 300, 700, 500), QPoint(540, 240)},
+      {"partly off the screen", QRect(-300, -50, 400, 300), QPoint(100, 24)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    const QRect place = PlaceBeside(row.owner, help, screen);
+    EXPECT_EQ(place.topLeft(), row.at);
+    EXPECT_EQ(place.size(), help);
+    EXPECT_TRUE(screen.contains(place));
+  }
+  // A screen smaller than the window: the window fills it.
+  const QRect small(0, 0, 640, 480);
+  EXPECT_EQ(PlaceBeside(QRect(0, 0, 300, 200), help, small), small);
 }
 
 TEST_F(HelpTest, HelpShowsThePageBesideTheExecutable) {
@@ -114,15 +173,77 @@ TEST_F(HelpTest, HelpShowsThePageBesideTheExecutable) {
                                               "<body><h1>Contents</h1></body></html>";
   InitGlobals({ConfigFolder.string(), ExeFolder.string()});  // the page is looked for at start-up
   QWidget window;
+  window.setGeometry(30, 40, 200, 150);
+  window.show();
   ShowHelpContents(&window);
   auto* browser = window.findChild<QTextBrowser*>();
   ASSERT_NE(browser, nullptr);
   EXPECT_TRUE(browser->isVisible());
+  EXPECT_TRUE(Prompter.Messages.empty());
+  // Beside the window, on the screen.
+  const QRect screen = window.screen()->availableGeometry();
+  const QSize frame = browser->frameGeometry().size() - browser->size();
+  auto beside = [&] { return PlaceBeside(window.frameGeometry(), QSize(720, 560) + frame, screen); };
+  EXPECT_EQ(browser->frameGeometry(), beside());
+  EXPECT_TRUE(screen.contains(browser->frameGeometry()));
+  EXPECT_FALSE(browser->frameGeometry().contains(window.frameGeometry().topLeft()));
+  // Where the user put it while it is open; beside the window again once it was closed.
+  browser->move(screen.topLeft() + QPoint(5, 5));
+  ShowHelpContents(&window);
+  EXPECT_EQ(browser->pos(), screen.topLeft() + QPoint(5, 5));
+  browser->close();
+  window.move(window.pos() + QPoint(10, 20));
+  ShowHelpContents(&window);
+  EXPECT_EQ(browser->frameGeometry(), beside());
   EXPECT_EQ(browser->windowTitle(), QStringLiteral("Zorvan help"));
   EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Contents")));
   ShowHelpContents(&window);
   EXPECT_EQ(window.findChildren<QTextBrowser*>().size(), 1);
   EXPECT_EQ(HtmlHelp(&window, HelpFile(), 99, 0), nullptr);
+}
+
+// The caret's position in the status bar counts as the help's editor section says: column
+// then line, from 0; a tab to the next multiple of 8, a character outside the Basic
+// Multilingual Plane two, on past the line's end; below a fold only the lines on screen.
+TEST_F(HelpTest, TheStatusShowsTheCaretAsTheHelpSays) {
+  TFrameDeviceEditor editor;
+  editor.resize(400, 300);
+  editor.show();
+  QString status;
+  editor.OnEditorStatusChanged = [&](TFrameKit*, const QString& Text) { status = Text; };
+  QWidget* view = editor.KitView().Widget();
+  editor.AddLines(QStringList{QStringLiteral("\tx"), QStringLiteral("ab\tx"), QString::fromUtf8("\xF0\x9F\x98\x80y")});
+  editor.KitView().SetCursor(0, 0);
+  EXPECT_EQ(status, QStringLiteral("0:0"));
+  const struct {
+    int line;
+    const char* atEnd;
+  } ends[] = {{0, "9:0"}, {1, "9:1"}, {2, "3:2"}};
+  for (const auto& end : ends) {
+    editor.KitView().SetCursor(0, end.line);
+    QTest::keyClick(view, Qt::Key_End);
+    EXPECT_EQ(status, QLatin1String(end.atEnd));
+  }
+  // Past the line's end the column counts on.
+  QTest::keyClick(view, Qt::Key_Right);
+  EXPECT_EQ(status, QStringLiteral("4:2"));
+
+  const std::string file = (ConfigFolder / "meter.txt").string();
+  std::ofstream(file, std::ios::binary) << test::ReadFile(ZV_EXAMPLES_DIR "/meter.txt");
+  editor.LoadFromFile(QString::fromStdString(file));
+  const QStringList lines = editor.Lines();
+  const int list = static_cast<int>(lines.indexOf(QRegularExpression(QStringLiteral("  <COSEMObjectList.*"))));
+  ASSERT_GT(list, 0);
+  editor.KitView().SetCursor(0, list);
+  editor.PopUpMenu->actions().at(editor.PopUpMenu->actions().size() - 2)->trigger();  // Fold childs
+  const int hidden = lines.size() - editor.KitView().View().GetVisibleCountScroll();
+  ASSERT_GT(hidden, 0);
+  editor.KitView().SetCursor(0, list);
+  QTest::keyClick(view, Qt::Key_Down);
+  QTest::keyClick(view, Qt::Key_Down);
+  QTest::keyClick(view, Qt::Key_Down);
+  EXPECT_GT(editor.KitView().CursorLine(), list + 3);
+  EXPECT_EQ(status, QStringLiteral("0:%1").arg(list + 3));
 }
 
 // The text of <pre id="Id"> in the help page, its entities undone.
@@ -184,13 +305,119 @@ TEST_F(FirstStartTest, TheExampleIsCopiedForTheUserOnce) {
   EXPECT_EQ(ReadLastFile(QStringLiteral("DEVICE")), QString());
 }
 
-// Every window carries the program's icon, drawn for small and large sizes.
+// The copy is a user file like any other: written beside its place and renamed, with the
+// permissions a new file of the user gets (those of the umask), not the resource's.
+TEST_F(FirstStartTest, TheExampleCopyIsANewFileOfTheUser) {
+  const std::filesystem::path data = ConfigFolder / "data";
+  const mode_t saved = ::umask(077);
+  const QString copy = SeedExampleDevice(QString::fromStdString(data.string()));
+  ::umask(saved);
+  ASSERT_FALSE(copy.isEmpty());
+  EXPECT_EQ(test::ReadFile(copy.toStdString()), test::ReadFile(ZV_EXAMPLES_DIR "/meter.txt"));
+  EXPECT_EQ(std::filesystem::status(copy.toStdString()).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  // Nothing but the copy is left in the folder.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(data), std::filesystem::directory_iterator()), 1);
+
+  // A full disk: no file is named, and none is left behind.
+  WriteIni("");
+  test::TFullFolder full(ConfigFolder / "full");
+  full.Fill(0);
+  EXPECT_EQ(SeedExampleDevice(QString::fromStdString(full.Path().string())), QString());
+  full.MakeRoom();
+  EXPECT_EQ(ReadLastFile(QStringLiteral("DEVICE")), QString());
+  EXPECT_EQ(full.Names(), std::vector<std::string>());
+}
+
+// The first start from the desktop's menu serves the example over TCP at once: settings
+// that choose no profile get TCP on port 4059 and a system title; settings that chose one
+// keep what they chose.
+TEST_F(FirstStartTest, SettingsWithoutAProfileAreSetToServeOverTcp) {
+  using Settings = TFormPreferences;
+  FirstStart();
+  EXPECT_EQ(Settings::GetCommunicationProfile(), 1);
+  EXPECT_EQ(Settings::CheckedServerPortNr(), 4059);
+  EXPECT_EQ(Settings::GetSystemTitle(), "5A564D0000000001");
+  EXPECT_FALSE(IniFile().ReadBool("FormPreferences", "RBHDLCSelected", true));
+  EXPECT_FALSE(ReadLastFile(QStringLiteral("DEVICE")).isEmpty());
+  // The settings dialog shows them as the server uses them and OK takes them as they are.
+  {
+    TFakePrompter prompter;
+    app::TFormPreferences dialog;
+    dialog.show();
+    EXPECT_TRUE(dialog.RBTCPSelected->isChecked());
+    dialog.BTNOk->click();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(prompter.Beeps, 0);
+  }
+
+  const struct {
+    const char* name;
+    const char* file;
+    int profile, port;
+    const char* title;
+  } rows[] = {
+      {"HDLC chosen", "[FormPreferences]\nRBTCPSelected=0\nEDITCOMNr=2\n", 3, 0, ""},
+      {"TCP chosen on another port", "[FormPreferences]\nRBTCPSelected=1\nEDITServerPortNr=5000\n", 1, 5000, ""},
+      {"a title but no profile", "[FormPreferences]\nEDITSystemTitle=\\ABCDEFGH\nEDITServerPortNr=1\n", 1, 4059,
+       "\\ABCDEFGH"},
+      {"an empty title and no profile", "[FormPreferences]\nEDITSystemTitle=\n", 1, 4059, "5A564D0000000001"},
+      {"other sections only", "[LastFiles]\nDEVICE=/nowhere.txt\n", 1, 4059, "5A564D0000000001"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteIni(row.file);
+    const std::string before = test::ReadFile(IniFileName());
+    const bool chosen = std::string(row.file).find("RBTCPSelected") != std::string::npos;
+    EXPECT_EQ(SeedCommunicationProfile(), !chosen);
+    if (chosen) {
+      EXPECT_EQ(test::ReadFile(IniFileName()), before);
+    }
+    EXPECT_EQ(Settings::GetCommunicationProfile(), row.profile);
+    EXPECT_EQ(Settings::GetServerPortNr(), row.port);
+    EXPECT_EQ(Settings::GetSystemTitle(), row.title);
+  }
+}
+
+// A further instance, started while the first runs, would compete for the first one's port:
+// its settings are left as they are.
+TEST_F(FirstStartTest, AFurtherInstanceIsNotSetToTheFirstOnesPort) {
+  DoneGlobals();
+  TFileLock first;
+  ASSERT_TRUE(first.TryAcquire((ConfigFolder / "Zorvan" / "1").string()));
+  InitGlobals({ConfigFolder.string(), ExeFolder.string()});
+  ASSERT_EQ(InstanceNr(), 2);
+  FirstStart();
+  EXPECT_EQ(TFormPreferences::GetCommunicationProfile(), 3);
+  EXPECT_FALSE(IniFile().ValueExists("FormPreferences", "RBTCPSelected"));
+}
+
+// Settings on a full disk keep the program from nothing: the start goes on, and the next
+// start tries again.
+TEST_F(FirstStartTest, SettingsThatCannotBeWrittenAreSeededOnTheNextStart) {
+  test::TFullFolder full(ConfigFolder / "full");
+  InitGlobals({full.Path().string(), ExeFolder.string()});
+  WriteIni("[FormPreferences]\nEDITCOMNr=2\n");
+  full.Fill(0);
+  EXPECT_NO_THROW(FirstStart());
+  full.MakeRoom();
+  EXPECT_EQ(test::ReadFile(IniFileName()), "[FormPreferences]\nEDITCOMNr=2\n");
+  EXPECT_EQ(TFormPreferences::GetCommunicationProfile(), 3);
+  FirstStart();
+  EXPECT_EQ(TFormPreferences::GetCommunicationProfile(), 1);
+  EXPECT_EQ(TFormPreferences::GetServerPortNr(), 4059);
+}
+
+// Every window carries the program's icon, with a drawing of its own for each size a desktop
+// asks for (the sizes of the icon theme's folders), so none is a blurred rescale.
 TEST(ProgramIconTest, TheApplicationCarriesTheIcon) {
   const QIcon icon = QApplication::windowIcon();
   ASSERT_FALSE(icon.isNull());
-  EXPECT_EQ(icon.availableSizes().size(), 8);
-  EXPECT_EQ(icon.pixmap(QSize(16, 16)).width(), 16);
-  EXPECT_EQ(icon.pixmap(QSize(256, 256)).width(), 256);
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+    SCOPED_TRACE(size);
+    EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
+    EXPECT_EQ(icon.pixmap(QSize(size, size)).size(), QSize(size, size));
+  }
   QWidget window;
   EXPECT_EQ(window.windowIcon().cacheKey(), icon.cacheKey());
 }

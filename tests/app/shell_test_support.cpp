@@ -35,6 +35,7 @@ class QtEnvironment : public ::testing::Environment {
     if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform == nullptr || *platform == '\0')
       ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     ::setenv("XDG_CONFIG_HOME", (gRoot / "config").c_str(), 1);
+    ::setenv("XDG_DATA_HOME", (gRoot / "data").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (gRoot / "runtime").c_str(), 1);
     std::filesystem::create_directories(gRoot / "runtime");
     std::filesystem::permissions(gRoot / "runtime", std::filesystem::perms::owner_all);
