@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +21,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/editor_frames.h"
 #include "app/frame_view.h"
@@ -378,6 +381,94 @@ TEST_F(MainWindowTest, TheMenuBarKeepsTheKeysOnAnItemWithoutAMenu) {
   EXPECT_EQ(w->DeviceEditorFrame->Text(), text);
   QTest::keyClick(editor, Qt::Key_Z);
   EXPECT_NE(w->DeviceEditorFrame->Text(), text);
+}
+
+// Keys typed after the bar is left reach the editor at once: Escape in a menu opened by F10
+// or a lone Alt leaves the bar with nothing lit (Qt's bar kept the keys in a state of its own
+// and dropped them), and an item that the pointer lights by passing over the bar takes no
+// keys. The keys come as the window system sends them, through the window.
+TEST_F(MainWindowTest, KeysTypedAfterLeavingTheMenuBarReachTheEditor) {
+  DeviceFile(SmallDevice("ONE"));
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+    bool hover;  // the pointer passes over the bar before the keys are typed
+  } rows[] = {
+      {"F10, Escape", {{Qt::Key_F10, {}}, {Qt::Key_Escape, {}}}, false},
+      {"lone Alt, Escape", {{Qt::Key_Alt, Qt::AltModifier}, {Qt::Key_Escape, {}}}, false},
+      {"F10, Right onto Settings, Escape", {{Qt::Key_F10, {}}, {Qt::Key_Right, {}}, {Qt::Key_Escape, {}}}, false},
+      {"F10, Escape, the pointer over the bar", {{Qt::Key_F10, {}}, {Qt::Key_Escape, {}}}, true},
+      {"Clear Log chosen by the keys, the pointer over the bar",
+       {{Qt::Key_F10, {}}, {Qt::Key_Down, {}}, {Qt::Key_Down, {}}, {Qt::Key_Return, {}}},
+       true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<TFormMain> w(Window());
+    ASSERT_TRUE(ShownActive(*w));
+    QWindow* window = w->windowHandle();
+    QMenuBar* bar = w->menuBar();
+    QWidget* editor = w->DeviceEditorFrame->KitView().Widget();
+    const QString text = w->DeviceEditorFrame->Text();
+    const QPoint help = bar->mapTo(w.get(), bar->actionGeometry(w->MMHelp->menuAction()).center());
+    const QPoint away = editor->mapTo(w.get(), QPoint(60, 60));
+    QTest::mouseMove(window, away);
+    for (const auto& [key, modifiers] : row.keys) QTest::keyClick(window, static_cast<Qt::Key>(key), modifiers);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    if (row.hover) {
+      QTest::mouseMove(window, help);
+      // Lit by the pointer, without its menu.
+      EXPECT_EQ(bar->activeAction(), w->MMHelp->menuAction());
+      EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+    QTest::keyClick(window, Qt::Key_A);
+    QTest::keyClick(window, Qt::Key_B);
+    QTest::mouseMove(window, away);
+    QTest::keyClick(window, Qt::Key_C);
+    EXPECT_EQ(w->DeviceEditorFrame->Text(), QStringLiteral("abc") + text);
+  }
+}
+
+// Lit by the keys, Settings has them until it is left, also when the pointer resting on the
+// bar leaves it as the menu closes (Qt's bar puts the item out then, and Return typed a line
+// break into the editor) and when the window system still sends the next key to the menu
+// just closed (it was lost).
+TEST_F(MainWindowTest, TheMenuBarHasTheKeysFromTheMomentItIsLit) {
+  DeviceFile(SmallDevice("ONE"));
+  const struct {
+    const char* name;
+    bool leave;  // the pointer leaves the bar
+    bool toMenu;  // Return goes to the closed menu
+  } rows[] = {
+      {"the pointer leaves the bar", true, false},
+      {"Return sent to the closed menu", false, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<TFormMain> w(Window());
+    ASSERT_TRUE(ShownActive(*w));
+    QWindow* window = w->windowHandle();
+    const QString text = w->DeviceEditorFrame->Text();
+    QTest::keyClick(window, Qt::Key_F10);
+    QTest::keyClick(window, Qt::Key_Right);
+    ASSERT_EQ(w->menuBar()->activeAction(), w->MMSettings);
+    ASSERT_FALSE(w->MMRun->isVisible());
+    if (row.leave) {
+      QEvent leave(QEvent::Leave);
+      QApplication::sendEvent(w->menuBar(), &leave);
+    }
+    EXPECT_EQ(w->menuBar()->activeAction(), w->MMSettings);
+    {
+      TModalCanceller settings;
+      if (row.toMenu) QTest::keyClick(w->MMRun, Qt::Key_Return);
+      else QTest::keyClick(window, Qt::Key_Return);
+      EXPECT_EQ(settings.Title, QStringLiteral("Settings"));
+    }
+    EXPECT_EQ(w->DeviceEditorFrame->Text(), text);
+    EXPECT_EQ(w->menuBar()->activeAction(), nullptr);
+  }
 }
 
 // A status panel is as wide as its text needs: the cursor far into a long line.
