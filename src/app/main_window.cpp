@@ -398,7 +398,7 @@ void TFormMain::ProcessStateChanged() {
   // What the session logged before it changed state is shown first.
   RunCommand([] { Logger().ProcessPending(); });
   UpdateStatus();
-  if (ForcedCloseRequested) {
+  if (ForcedCloseRequested && FApplicationProcess->State() == isIdle) {
     ForcedCloseRequested = false;
     close();
   }
@@ -444,17 +444,21 @@ void TFormMain::FormShow() {
 }
 
 bool TFormMain::FormCloseQuery() {
-  bool canClose = std::exchange(FUnsavedTextAnswered, false) || DeviceEditorFrame->CloseQuery();
-  if (FApplicationProcess->State() == isRunning) {
-    const bool answered = canClose;
-    canClose = false;
-    if (MessageDlg(this, QStringLiteral("Server is running, close anyway?"), mtConfirmation, mbYes | mbNo) == mrYes) {
-      ForcedCloseRequested = true;
-      FUnsavedTextAnswered = answered;
-      Abort();
-    }
-  }
-  return canClose;
+  // Confirmed already: the window closes once the session has ended.
+  if (ForcedCloseRequested && FApplicationProcess->State() == isRunning) return false;
+  // The save question first; Cancel, or a save that failed, ends the close.
+  const bool answered = FAnsweredText && *FAnsweredText == DeviceEditorFrame->Text();
+  FAnsweredText.reset();
+  if (!answered && !DeviceEditorFrame->CloseQuery()) return false;
+  if (FApplicationProcess->State() != isRunning) return true;
+  if (MessageDlg(this, QStringLiteral("Server is running, close anyway?"), mtConfirmation, mbYes | mbNo) != mrYes)
+    return false;
+  // The session may have ended while the question was open: no state change is left to wait for.
+  if (FApplicationProcess->State() != isRunning) return true;
+  ForcedCloseRequested = true;
+  FAnsweredText = DeviceEditorFrame->Text();
+  Abort();
+  return false;
 }
 
 void TFormMain::FormClose() {

@@ -570,120 +570,104 @@ TEST_F(MainWindowTest, CtrlRRunsExceptInTheImportWindow) {
   EXPECT_EQ(w->ApplicationProcess().State(), isIdle);
 }
 
-TEST_F(MainWindowTest, ClosingWhileRunningAsksAndClosesOnceStopped) {
-  DeviceFile(SmallDevice("ONE"));
-  TFormMain* w = Window();
-  w->show();
-  w->MMRunRun->trigger();
-  ASSERT_TRUE(Started(*w));
-  Prompter.MessageAnswers = {mrNo};
-  EXPECT_FALSE(w->close());
-  ASSERT_EQ(Prompter.Messages.size(), 1u);
-  EXPECT_EQ(Prompter.Messages[0].Text, QStringLiteral("Server is running, close anyway?"));
-  EXPECT_EQ(Prompter.Messages[0].Buttons, mbYes | mbNo);
-  EXPECT_TRUE(w->isVisible());
-  QApplication::processEvents();
-  EXPECT_EQ(w->ApplicationProcess().State(), isRunning);
-
-  Prompter.MessageAnswers = {mrYes};
-  EXPECT_FALSE(w->close());
-  EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); }));
-  EXPECT_EQ(w->ApplicationProcess().State(), isIdle);
-  EXPECT_EQ(Prompter.Messages.size(), 2u);
-  delete w;
-}
-
-// Closing with typed text that is not saved: the window asks first. Cancel keeps the window
-// and the text, No closes and leaves the file, Yes saves and closes; a Yes whose save fails
-// (a full disk) keeps the window, the text and the file.
-TEST_F(MainWindowTest, ClosingAsksToSaveTypedText) {
+// Closing asks the save question first when the text has unsaved changes, then, while the
+// server runs, "Server is running, close anyway?". Cancel on the first question, a save that
+// fails, or No on the second ends the close: the window, the text and the session stay. Yes
+// on the second stops the session and the window closes once it is idle, without asking the
+// first question again.
+TEST_F(MainWindowTest, ClosingAsksToSaveThenWhetherToStopTheServer) {
+  // Asked while the session ends on its own: a real message box runs the event loop, and the
+  // window sees the end before the answer.
+  class TEndingPrompter : public TFakePrompter {
+   public:
+    std::function<void()> OnServerQuestion;
+    TModalResult MessageBox(QWidget* Parent, const QString& Caption, const QString& Text, TMsgDlgType Type,
+                            TMsgDlgButtons Buttons) override {
+      if (OnServerQuestion && Text == QLatin1String("Server is running, close anyway?")) OnServerQuestion();
+      return TFakePrompter::MessageBox(Parent, Caption, Text, Type, Buttons);
+    }
+  };
+  const QString save = QStringLiteral("DEVICE file not saved, save?");
+  const QString server = QStringLiteral("Server is running, close anyway?");
   test::TFullFolder full(ConfigFolder / "full");
   const struct {
     const char* name;
-    TModalResult answer;
-    bool diskFull, closes, saved;
+    bool running, typed;
+    std::deque<TModalResult> answers;
+    std::vector<QString> questions;
+    bool closes, saved;
+    bool diskFull = false;
+    bool endsDuringQuestion = false;  // the session ends while "close anyway?" is open
+    bool typedWhileEnding = false;    // a key is typed after Yes, before the session has ended
   } rows[] = {
-      {"Cancel", mrCancel, false, false, false},
-      {"No", mrNo, false, true, false},
-      {"Yes", mrYes, false, true, true},
-      {"Yes on a full disk", mrYes, true, false, false},
+      {"idle: Cancel", false, true, {mrCancel}, {save}, false, false},
+      {"idle: No", false, true, {mrNo}, {save}, true, false},
+      {"idle: Yes", false, true, {mrYes}, {save}, true, true},
+      {"idle: Yes on a full disk", false, true, {mrYes}, {save}, false, false, true},
+      {"running: Cancel", true, true, {mrCancel, mrYes}, {save}, false, false},
+      {"running: No, No", true, true, {mrNo, mrNo, mrYes}, {save, server}, false, false},
+      {"running: No, Yes", true, true, {mrNo, mrYes, mrYes}, {save, server}, true, false},
+      {"running: Yes, No", true, true, {mrYes, mrNo, mrYes}, {save, server}, false, true},
+      {"running: Yes, Yes", true, true, {mrYes, mrYes, mrYes}, {save, server}, true, true},
+      {"running: Yes on a full disk", true, true, {mrYes, mrYes}, {save}, false, false, true},
+      {"running, nothing typed: No", true, false, {mrNo}, {server}, false, false},
+      {"running, nothing typed: Yes", true, false, {mrYes}, {server}, true, false},
+      {"running: Yes, Yes as the session ends", true, true, {mrYes, mrYes, mrYes}, {save, server}, true, true, false,
+       true},
+      // The answer given stands for the text it was given for only.
+      {"running: No, Yes, typed on, Yes", true, true, {mrNo, mrYes, mrYes}, {save, server, save}, true, true, false,
+       false, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string file = full.File("name.txt");
     std::ofstream(file, std::ios::binary) << SmallDevice("ONE");
     WriteLastFile(QStringLiteral("DEVICE"), QString::fromStdString(file));
-    TFormMain* w = Window();
-    w->show();
-    TFrameKit& editor = *w->DeviceEditorFrame;
-    editor.KitView().SetCursor(16, 1);  // behind the backslash of the name
-    QTest::keyClicks(editor.KitView().Widget(), QStringLiteral("X"));
-    const QString typed = editor.Text();
-    if (row.diskFull) full.Fill(0);
-    Prompter.Messages.clear();
-    Prompter.MessageAnswers = {row.answer};
-    EXPECT_EQ(w->close(), row.closes);
-    full.MakeRoom();
-    ASSERT_GE(Prompter.Messages.size(), 1u);
-    EXPECT_EQ(Prompter.Messages[0].Text, QStringLiteral("DEVICE file not saved, save?"));
-    EXPECT_EQ(Prompter.Messages[0].Buttons, mbYes | mbNo | mbCancel);
-    EXPECT_EQ(Prompter.Messages.size(), row.diskFull ? 2u : 1u);  // the full disk is reported
-    EXPECT_EQ(test::ReadFile(file), row.saved ? typed.toStdString() : SmallDevice("ONE"));
-    EXPECT_EQ(full.Names(), std::vector<std::string>{"name.txt"});
-    EXPECT_EQ(w->isVisible(), !row.closes);
-    if (!row.closes) {
-      EXPECT_EQ(editor.Text(), typed);
-      EXPECT_TRUE(editor.KitView().Document().Modified());
-    }
-    delete w;
-  }
-}
-
-// While the server runs, the save question comes first and then "Server is running, close
-// anyway?". The window closes once the session has ended, without asking either question
-// again; Cancel and No keep the window, the text and the session.
-TEST_F(MainWindowTest, ClosingWhileRunningAsksBothQuestionsInOrder) {
-  const struct {
-    const char* name;
-    std::deque<TModalResult> answers;
-    bool closes, saved;
-  } rows[] = {
-      {"not saved, close anyway", {mrNo, mrYes}, true, false},
-      {"saved, close anyway", {mrYes, mrYes}, true, true},
-      {"not saved, keep running", {mrNo, mrNo}, false, false},
-      {"Cancel, keep running", {mrCancel, mrNo}, false, false},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    const QString file = DeviceFile(SmallDevice("ONE"));
     Listening = false;
     TFormMain* w = Window();
     w->show();
-    w->MMRunRun->trigger();
-    ASSERT_TRUE(Started(*w));
-    w->PGControl->setCurrentWidget(w->TSDevice);
+    if (row.running) {
+      w->MMRunRun->trigger();
+      ASSERT_TRUE(Started(*w));
+      w->PGControl->setCurrentWidget(w->TSDevice);
+    }
     TFrameKit& editor = *w->DeviceEditorFrame;
-    editor.KitView().SetCursor(16, 1);
-    QTest::keyClicks(editor.KitView().Widget(), QStringLiteral("X"));
-    const QString typed = editor.Text();
-    Prompter.Messages.clear();
-    Prompter.MessageAnswers = row.answers;
-    EXPECT_FALSE(w->close());
+    if (row.typed) {
+      editor.KitView().SetCursor(16, 1);  // behind the backslash of the name
+      QTest::keyClicks(editor.KitView().Widget(), QStringLiteral("X"));
+    }
+    if (row.diskFull) full.Fill(0);
+    TEndingPrompter prompter;
+    prompter.MessageAnswers = row.answers;
+    if (row.endsDuringQuestion)
+      prompter.OnServerQuestion = [&] {
+        w->MMRunAbort->trigger();
+        EXPECT_TRUE(WaitFor([&] { return w->MMRunRun->isEnabled(); }));
+      };
+    // Closed at once, or only once the session has ended.
+    EXPECT_EQ(w->close(), row.closes && (!row.running || row.endsDuringQuestion));
+    if (row.typedWhileEnding) QTest::keyClicks(editor.KitView().Widget(), QStringLiteral("Y"));
+    const QString shown = editor.Text();
     if (row.closes) {
       EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); }));
-      EXPECT_EQ(w->ApplicationProcess().State(), isIdle);
-    } else {
-      QApplication::processEvents();
-      EXPECT_TRUE(w->isVisible());
-      EXPECT_EQ(w->ApplicationProcess().State(), isRunning);
-      EXPECT_EQ(editor.Text(), typed);
-      EXPECT_TRUE(editor.KitView().Document().Modified());
     }
-    ASSERT_EQ(Prompter.Messages.size(), 2u);
-    EXPECT_EQ(Prompter.Messages[0].Text, QStringLiteral("DEVICE file not saved, save?"));
-    EXPECT_EQ(Prompter.Messages[1].Text, QStringLiteral("Server is running, close anyway?"));
-    EXPECT_EQ(test::ReadFile(file.toStdString()), row.saved ? typed.toStdString() : SmallDevice("ONE"));
-    if (!row.closes) {
+    full.MakeRoom();
+    std::vector<QString> questions;
+    for (const TFakePrompter::TMessage& m : prompter.Messages)
+      if (m.Type == mtConfirmation) questions.push_back(m.Text);
+    EXPECT_EQ(questions, row.questions);
+    EXPECT_EQ(prompter.Messages.size() - questions.size(), row.diskFull ? 1u : 0u);  // the full disk is reported
+    EXPECT_EQ(w->isVisible(), !row.closes);
+    EXPECT_EQ(test::ReadFile(file), row.saved ? shown.toStdString() : SmallDevice("ONE"));
+    EXPECT_EQ(full.Names(), std::vector<std::string>{"name.txt"});
+    EXPECT_EQ(editor.Text(), shown);
+    EXPECT_EQ(editor.KitView().Document().Modified(), row.typed && !row.saved);
+    const bool serving = row.running && !row.closes;
+    EXPECT_EQ(w->ApplicationProcess().State(), serving ? isRunning : isIdle);
+    if (row.running) {
+      EXPECT_EQ(AbortRequested.load(), row.closes);  // the window asked the session to end
+    }
+    if (serving) {
       EXPECT_TRUE(Stopped(*w));
     }
     delete w;
