@@ -368,9 +368,13 @@ void TFormMain::RunJob(const TApplicationProcessJob& Job) {
     // and the device served until now stays.
     TLogicalDeviceHelper::CheckDuplicateInstanceIds(*device);
   } catch (const EXMLError& e) {
-    MessageDlg(this, QString::fromUtf8(e.what()), mtError, mbOK);
     PGControl->setCurrentWidget(TSDevice);
     DeviceEditorFrame->GotoPosAndFocus(e.PosX, e.PosY);
+    // The place follows the text as the status panel shows the caret there: column and line,
+    // both from 0, in the editor's own columns.
+    const QPoint at = DeviceEditorFrame->KitView().CursorPos();
+    MessageDlg(this, QStringLiteral("%1 (%2:%3)").arg(QString::fromUtf8(e.what())).arg(at.x()).arg(at.y()), mtError,
+               mbOK);
     return;
   }
   FHolder.SetLogicalDevice(std::move(device));

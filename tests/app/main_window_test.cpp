@@ -210,49 +210,56 @@ TEST_F(MainWindowTest, RunAsksToSaveFirstAndNoRunsTheEditedText) {
   EXPECT_EQ(test::ReadFile(editor.CurrentFileName().toStdString()), SmallDevice("ONE"));
 }
 
-TEST_F(MainWindowTest, AnXmlErrorPutsTheCursorWhereItIs) {
-  std::string text = SmallDevice("ONE");
-  text.replace(text.find("<DataValue>"), 11, "<DataVal>");  // line 7
-  DeviceFile(text);
-  // The error names the unknown tag: the cursor goes to its name, after the "<".
-  const std::string faulty = "      <DataVal>";
-  ASSERT_NE(text.find("\n" + faulty + "\n"), std::string::npos);
-  const int posX = static_cast<int>(faulty.find("DataVal"));
-  std::unique_ptr<TFormMain> w(Window());
-  w->show();
-  // The faulty line is hidden in a fold.
-  TKitEditView& view = w->DeviceEditorFrame->KitView().View();
-  view.FoldAllIn(-1, false);
-  ASSERT_FALSE(view.IsLineStartVisible(6));
-  w->PGControl->setCurrentWidget(w->TSLog);
-  w->MMRunRun->trigger();
-  ASSERT_EQ(Prompter.Messages.size(), 1u);
-  EXPECT_EQ(Prompter.Messages[0].Type, mtError);
-  EXPECT_EQ(w->PGControl->currentWidget(), w->TSDevice);
-  EXPECT_TRUE(view.IsLineStartVisible(6));
-  EXPECT_EQ(view.GetVisibleCountScroll(), view.Document()->LinesCount());
-  EXPECT_EQ(w->DeviceEditorFrame->KitView().CursorPos(), QPoint(posX, 6));
-  EXPECT_EQ(w->StatusPanels[2]->text(), QStringLiteral("%1:6").arg(posX));
-  EXPECT_EQ(DeviceName(), "");
-  EXPECT_EQ(w->ApplicationProcess().State(), isIdle);
-}
-
-// The caret lands on the faulty tag also behind characters of more than one UTF-8 octet, a
-// character of two UTF-16 units and a tab.
-TEST_F(MainWindowTest, AnXmlErrorBehindWideCharactersPutsTheCursorOnTheTag) {
-  std::string text = SmallDevice("Z\xC3\xA4hler \xE2\x82\xAC");
-  const std::string name = "\" />\n";
-  text.replace(text.find(name), name.size(), "\" />\t(* \xF0\x9F\x98\x80 *) <Bogus />\n");
-  DeviceFile(text);
-  std::unique_ptr<TFormMain> w(Window());
-  w->show();
-  w->MMRunRun->trigger();
-  ASSERT_EQ(Prompter.Messages.size(), 1u);
-  EXPECT_EQ(Prompter.Messages[0].Text, QStringLiteral("'Bogus' unknown identifier"));
-  const QString shown = w->DeviceEditorFrame->Text();
-  ASSERT_EQ(shown, QString::fromStdString(text));
-  EXPECT_EQ(w->DeviceEditorFrame->KitView().View().CursorOffset(), shown.indexOf(QLatin1String("Bogus")));
-  EXPECT_EQ(w->DeviceEditorFrame->KitView().CursorLine(), 1);
+// An XML error stops Run with the system's text followed by the place, counted as the status
+// panel counts the caret's: column and line from 0, in the editor's columns (a tab reaches
+// the next multiple of 8, a character outside the BMP takes two). The caret goes there on the
+// Device page, out of any fold, also behind characters of more than one UTF-8 octet; nothing
+// is installed and the server stays idle.
+TEST_F(MainWindowTest, AnXmlErrorSaysWhereAndPutsTheCaretThere) {
+  const auto edited = [](std::string Text, const std::string& From, const std::string& To) {
+    return Text.replace(Text.find(From), From.size(), To);
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    const char* token;  // the caret lands on its first character
+    int line;
+    const char* message;
+  } rows[] = {
+      {"unknown tag in a fold", edited(SmallDevice("ONE"), "<DataValue>", "<DataVal>"), "DataVal>", 6,
+       "'DataVal' unknown identifier (7:6)"},
+      {"odd hex digits", edited(SmallDevice("ONE"), "\"0001\"", "\"001\""), "\"001\" />", 2,
+       "HexStrToByteStr: Hex-character missing (19:2)"},
+      {"behind wide characters and a tab",
+       edited(SmallDevice("Z\xC3\xA4hler \xE2\x82\xAC"), "\" />\n", "\" />\t(* \xF0\x9F\x98\x80 *) <Bogus />\n"),
+       "Bogus", 1, "'Bogus' unknown identifier (42:1)"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    DeviceFile(row.text);
+    Prompter.Messages.clear();
+    std::unique_ptr<TFormMain> w(Window());
+    w->show();
+    TFrameView& editor = w->DeviceEditorFrame->KitView();
+    TKitEditView& view = editor.View();
+    view.FoldAllIn(-1, false);
+    ASSERT_LT(view.GetVisibleCountScroll(), view.Document()->LinesCount());
+    w->PGControl->setCurrentWidget(w->TSLog);
+    w->MMRunRun->trigger();
+    ASSERT_EQ(Prompter.Messages.size(), 1u);
+    EXPECT_EQ(Prompter.Messages[0].Type, mtError);
+    EXPECT_EQ(Prompter.Messages[0].Text, QString::fromUtf8(row.message));
+    EXPECT_TRUE(Prompter.Messages[0].Text.endsWith(QStringLiteral(" (%1)").arg(w->StatusPanels[2]->text())))
+        << w->StatusPanels[2]->text().toStdString();
+    EXPECT_EQ(w->PGControl->currentWidget(), w->TSDevice);
+    EXPECT_EQ(view.GetVisibleCountScroll(), view.Document()->LinesCount());
+    const QString shown = w->DeviceEditorFrame->Text();
+    ASSERT_EQ(shown, QString::fromStdString(row.text));
+    EXPECT_EQ(view.CursorOffset(), shown.indexOf(QString::fromUtf8(row.token)));
+    EXPECT_EQ(editor.CursorLine(), row.line);
+    EXPECT_EQ(DeviceName(), "");
+    EXPECT_EQ(w->ApplicationProcess().State(), isIdle);
+  }
 }
 
 // Each command of the menu as a user chooses it; a modal dialog is answered by a timer, a
