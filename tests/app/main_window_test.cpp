@@ -478,18 +478,23 @@ TEST_F(MainWindowTest, TheMenuBarHasTheKeysFromTheMomentItIsLit) {
   }
 }
 
-// A status panel is as wide as its text needs: the cursor far into a long line.
-TEST_F(MainWindowTest, TheStatusPanelsWidenForTheirText) {
+// Each status panel shows its whole text: the server's state with its time, and the cursor
+// far into a long line.
+TEST_F(MainWindowTest, TheStatusPanelsShowTheirWholeText) {
   DeviceFile(SmallDevice("ONE") + "// " + std::string(1300, 'x') + "\n");
   std::unique_ptr<TFormMain> w(Window());
   w->show();
+  w->MMRunRun->trigger();
+  ASSERT_TRUE(Started(*w));
+  w->PGControl->setCurrentWidget(w->TSDevice);
   w->DeviceEditorFrame->GotoPosAndFocus(1213, 13);
   QApplication::processEvents();
-  QLabel* panel = w->StatusPanels[2];
-  ASSERT_EQ(panel->text(), QStringLiteral("1213:12"));
-  EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text()));
-  EXPECT_GE(panel->width(), 50);
-  EXPECT_EQ(w->StatusPanels[0]->width(), 150);
+  ASSERT_TRUE(w->StatusPanels[0]->text().startsWith(QStringLiteral("Running ")));
+  ASSERT_EQ(w->StatusPanels[2]->text(), QStringLiteral("1213:12"));
+  for (QLabel* panel : w->StatusPanels)
+    EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text()))
+        << panel->text().toStdString();
+  EXPECT_TRUE(Stopped(*w));
 }
 
 // The editor's status panel names the encoding of a device file that is not UTF-8, and is
