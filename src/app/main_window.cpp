@@ -6,6 +6,7 @@
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -50,13 +51,14 @@ QWidget* Page(QTabWidget* Tabs, const char* Name, const char* Caption) {
 }
 
 // F10, or a lone Alt (pressed and let go with nothing in between), in the window it watches
-// opens the menu bar. Any other key, a mouse button or the window going inactive (Alt+Tab)
-// makes it no lone Alt. Qt's own Alt navigation depends on the style and, under X11, does
-// not reach the bar; a window shortcut for F10 needs the window to be the active one, which
-// without a window manager it may never be, while its keys still arrive.
-// Opened so, the bar keeps the keyboard when Left or Right moves it onto an item without a
-// menu (Settings): the keys go to the bar, not to the editor that still has the focus, so
-// that Return runs the item instead of typing a line break.
+// opens the menu bar's first menu. Any other key, a mouse button or the window going inactive
+// (Alt+Tab) makes it no lone Alt. A window shortcut for F10 needs the window to be the active
+// one, which without a window manager it may never be, while its keys still arrive.
+// While a menu of the bar is open, or an item without a menu (Settings) is lit by the keys,
+// the keys are the bar's and this filter, not Qt's menu bar, says where they go. The bar's own
+// keyboard state (after Escape in a menu, or Qt's Alt navigation) takes the focus with no
+// item shown lit, so typed keys vanished; and the pointer leaving the bar as a menu closes
+// puts out a lit Settings, so Return typed a line break into the editor.
 class TMenuKeyFilter : public QObject {
  public:
   TMenuKeyFilter(QWidget* Window, QMenuBar* Bar) : QObject(Window), FWindow(Window), FBar(Bar) {
@@ -69,9 +71,11 @@ class TMenuKeyFilter : public QObject {
       case QEvent::KeyPress:
       case QEvent::KeyRelease: {
         auto* key = static_cast<QKeyEvent*>(Event);
+        if (QMenu* menu = BarMenu(Watched)) return MenuKey(*menu, *key);
         auto* widget = qobject_cast<QWidget*>(Watched);
         if (widget == nullptr || widget->window() != FWindow) break;
-        if (Event->type() == QEvent::KeyPress && FBarKeys && BarKey(*key)) return true;
+        if (FWindow->focusWidget() != FBar) FFocus = FWindow->focusWidget();
+        if (Event->type() == QEvent::KeyPress && FLit && BarKey(*key)) return true;
         if (key->isAutoRepeat()) break;
         const bool alt = key->key() == Qt::Key_Alt;
         if (Event->type() == QEvent::KeyPress) {
@@ -86,10 +90,20 @@ class TMenuKeyFilter : public QObject {
         }
         break;
       }
+      case QEvent::Leave:
+        // Qt's bar puts out a lit item without a menu when the pointer leaves it.
+        return Watched == FBar && FLit;
+      case QEvent::MouseMove:
+        // The pointer moved over the bar: what it lights there takes no keys.
+        if (Watched == FBar && Event->spontaneous()) FLit = nullptr;
+        break;
       case QEvent::MouseButtonPress:
+        FArmed = false;
+        if (FLit && Watched != FBar && qobject_cast<QWidget*>(Watched)) LeaveBar();
+        break;
       case QEvent::WindowDeactivate:
         FArmed = false;
-        FBarKeys = false;
+        if (FLit && Watched == FWindow) LeaveBar();
         break;
       default:
         break;
@@ -98,10 +112,21 @@ class TMenuKeyFilter : public QObject {
   }
 
  private:
+  // The menu of one of the bar's items, when AObject is one.
+  QMenu* BarMenu(QObject* AObject) const {
+    auto* menu = qobject_cast<QMenu*>(AObject);
+    return menu != nullptr && FBar->actions().contains(menu->menuAction()) ? menu : nullptr;
+  }
+
   // The bar's first item that can be chosen.
-  void OpenBar() {
-    if (QAction* first = NextItem(nullptr, 1)) FBar->setActiveAction(first);
-    FBarKeys = true;
+  void OpenBar() { Light(NextItem(nullptr, 1)); }
+
+  // AItem lit: its menu opens, or, without one, the bar keeps the keys while it is lit.
+  void Light(QAction* AItem) {
+    if (AItem == nullptr) return;
+    if (QMenu* open = BarMenu(QApplication::activePopupWidget())) open->hide();
+    FLit = AItem->menu() != nullptr ? nullptr : AItem;
+    FBar->setActiveAction(AItem);
   }
 
   // The next visible, enabled item after AFrom (ASign 1) or before it (-1), round the bar;
@@ -117,37 +142,64 @@ class TMenuKeyFilter : public QObject {
     return nullptr;
   }
 
+  // Nothing lit, no menu open, and the focus back where it was.
   void LeaveBar() {
-    FBarKeys = false;
-    FBar->setActiveAction(nullptr);
+    FLit = nullptr;
+    if (QMenu* open = BarMenu(QApplication::activePopupWidget())) open->hide();
+    // The bar's Escape puts out its item and leaves its keyboard state; without it the bar
+    // would open a menu for the pointer merely passing.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QCoreApplication::sendEvent(FBar, &escape);
+    // That state took the focus, and hands it back only in the active window.
+    if (FWindow->focusWidget() == FBar && FFocus) FFocus->setFocus(Qt::MenuBarFocusReason);
   }
 
-  // A key while the bar has an item lit and no menu open; false lets the key through.
+  // A key sent to a menu of the bar.
+  bool MenuKey(QMenu& AMenu, QKeyEvent& AKey) {
+    if (!AMenu.isVisible()) {
+      // The window system still sends keys to a menu just closed: they are the window's.
+      if (AKey.type() != QEvent::KeyPress) return false;
+      QCoreApplication::sendEvent(FWindow->focusWidget() ? FWindow->focusWidget() : FWindow, &AKey);
+      return true;
+    }
+    if (AKey.type() != QEvent::KeyPress || QApplication::activePopupWidget() != &AMenu) return false;
+    switch (AKey.key()) {
+      case Qt::Key_Escape:
+        LeaveBar();
+        return true;
+      case Qt::Key_Right:
+        if (AMenu.activeAction() && AMenu.activeAction()->menu()) return false;  // into its submenu
+        [[fallthrough]];
+      case Qt::Key_Left:
+        Light(NextItem(AMenu.menuAction(), AKey.key() == Qt::Key_Right ? 1 : -1));
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // A key while the keys lit an item without a menu; false lets the key through.
   bool BarKey(const QKeyEvent& AKey) {
-    QAction* current = FBar->activeAction();
-    if (current == nullptr || QApplication::activePopupWidget() != nullptr) {
-      FBarKeys = current != nullptr;  // a menu is open and has the keys; back to the bar after it
+    if (FBar->activeAction() != FLit || QApplication::activePopupWidget() != nullptr) {
+      FLit = nullptr;  // put out or replaced otherwise: the keys go where the focus is
       return false;
     }
     switch (AKey.key()) {
       case Qt::Key_Left:
       case Qt::Key_Right:
-        if (QAction* next = NextItem(current, AKey.key() == Qt::Key_Right ? 1 : -1)) FBar->setActiveAction(next);
+        Light(NextItem(FLit, AKey.key() == Qt::Key_Right ? 1 : -1));
         return true;
       case Qt::Key_Up:
       case Qt::Key_Down:
-        if (current->menu() != nullptr) FBar->setActiveAction(current);
         return true;
       case Qt::Key_Return:
       case Qt::Key_Enter:
-      case Qt::Key_Space:
-        if (current->menu() != nullptr) {
-          FBar->setActiveAction(current);
-        } else {
-          LeaveBar();
-          current->trigger();
-        }
+      case Qt::Key_Space: {
+        QAction* item = FLit;
+        LeaveBar();
+        item->trigger();
         return true;
+      }
       case Qt::Key_Alt:
       case Qt::Key_Shift:
       case Qt::Key_Control:
@@ -163,7 +215,8 @@ class TMenuKeyFilter : public QObject {
   QWidget* FWindow;
   QMenuBar* FBar;
   bool FArmed = false;
-  bool FBarKeys = false;  // opened by a key: the bar has the keyboard while an item is lit
+  QPointer<QAction> FLit;  // the item without a menu that the keys lit; it has the keys
+  QPointer<QWidget> FFocus;  // where the keys went before the bar took the focus
 };
 
 QAction* Item(QMenu* Menu, const char* Name, const char* Caption) {
@@ -319,9 +372,13 @@ void TFormMain::RunJob(const TApplicationProcessJob& Job) {
     // and the device served until now stays.
     TLogicalDeviceHelper::CheckDuplicateInstanceIds(*device);
   } catch (const EXMLError& e) {
-    MessageDlg(this, QString::fromUtf8(e.what()), mtError, mbOK);
     PGControl->setCurrentWidget(TSDevice);
     DeviceEditorFrame->GotoPosAndFocus(e.PosX, e.PosY);
+    // The place follows the text as the status panel shows the caret there: column and line,
+    // both from 0, in the editor's own columns.
+    const QPoint at = DeviceEditorFrame->KitView().CursorPos();
+    MessageDlg(this, QStringLiteral("%1 (%2:%3)").arg(QString::fromUtf8(e.what())).arg(at.x()).arg(at.y()), mtError,
+               mbOK);
     return;
   }
   FHolder.SetLogicalDevice(std::move(device));
@@ -349,7 +406,7 @@ void TFormMain::ProcessStateChanged() {
   // What the session logged before it changed state is shown first.
   RunCommand([] { Logger().ProcessPending(); });
   UpdateStatus();
-  if (ForcedCloseRequested) {
+  if (ForcedCloseRequested && FApplicationProcess->State() == isIdle) {
     ForcedCloseRequested = false;
     close();
   }
@@ -395,17 +452,21 @@ void TFormMain::FormShow() {
 }
 
 bool TFormMain::FormCloseQuery() {
-  bool canClose = std::exchange(FUnsavedTextAnswered, false) || DeviceEditorFrame->CloseQuery();
-  if (FApplicationProcess->State() == isRunning) {
-    const bool answered = canClose;
-    canClose = false;
-    if (MessageDlg(this, QStringLiteral("Server is running, close anyway?"), mtConfirmation, mbYes | mbNo) == mrYes) {
-      ForcedCloseRequested = true;
-      FUnsavedTextAnswered = answered;
-      Abort();
-    }
-  }
-  return canClose;
+  // Confirmed already: the window closes once the session has ended.
+  if (ForcedCloseRequested && FApplicationProcess->State() == isRunning) return false;
+  // The save question first; Cancel, or a save that failed, ends the close.
+  const bool answered = FAnsweredText && *FAnsweredText == DeviceEditorFrame->Text();
+  FAnsweredText.reset();
+  if (!answered && !DeviceEditorFrame->CloseQuery()) return false;
+  if (FApplicationProcess->State() != isRunning) return true;
+  if (MessageDlg(this, QStringLiteral("Server is running, close anyway?"), mtConfirmation, mbYes | mbNo) != mrYes)
+    return false;
+  // The session may have ended while the question was open: no state change is left to wait for.
+  if (FApplicationProcess->State() != isRunning) return true;
+  ForcedCloseRequested = true;
+  FAnsweredText = DeviceEditorFrame->Text();
+  Abort();
+  return false;
 }
 
 void TFormMain::FormClose() {

@@ -4,6 +4,7 @@
 // queued calls; it never waits for them while they might wait for it.
 #pragma once
 #include <memory>
+#include <optional>
 
 #include <QList>
 #include <QMainWindow>
@@ -51,11 +52,11 @@ class TFormMain : public TFormBase<QMainWindow> {
   TFrameLog* LogFrame;
   // Windows whose visibility is kept in the settings.
   QList<QPointer<QWidget>> FloatingForms;
-  // The user confirmed closing while the server runs: the window closes once it has stopped.
+  // The user confirmed closing while the server runs: the window closes once it is idle.
   bool ForcedCloseRequested = false;
-  // The save question of that close was answered (saved, or No): the close that follows the
-  // session's end does not ask it again.
-  bool FUnsavedTextAnswered = false;
+  // The text for which the save question of that close was answered (saved, or No): the close
+  // that follows the session's end asks it again only when the text has changed meanwhile.
+  std::optional<QString> FAnsweredText;
 
   TApplicationProcess& ApplicationProcess() { return *FApplicationProcess; }
   // The settings dialog and the import window, made on first use and owned by the window.

@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QTimer>
+#include <QWindow>
 
 #include <atomic>
 #include <chrono>
@@ -20,6 +21,8 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "app/editor_frames.h"
 #include "app/frame_view.h"
@@ -207,49 +210,56 @@ TEST_F(MainWindowTest, RunAsksToSaveFirstAndNoRunsTheEditedText) {
   EXPECT_EQ(test::ReadFile(editor.CurrentFileName().toStdString()), SmallDevice("ONE"));
 }
 
-TEST_F(MainWindowTest, AnXmlErrorPutsTheCursorWhereItIs) {
-  std::string text = SmallDevice("ONE");
-  text.replace(text.find("<DataValue>"), 11, "<DataVal>");  // line 7
-  DeviceFile(text);
-  // The error names the unknown tag: the cursor goes to its name, after the "<".
-  const std::string faulty = "      <DataVal>";
-  ASSERT_NE(text.find("\n" + faulty + "\n"), std::string::npos);
-  const int posX = static_cast<int>(faulty.find("DataVal"));
-  std::unique_ptr<TFormMain> w(Window());
-  w->show();
-  // The faulty line is hidden in a fold.
-  TKitEditView& view = w->DeviceEditorFrame->KitView().View();
-  view.FoldAllIn(-1, false);
-  ASSERT_FALSE(view.IsLineStartVisible(6));
-  w->PGControl->setCurrentWidget(w->TSLog);
-  w->MMRunRun->trigger();
-  ASSERT_EQ(Prompter.Messages.size(), 1u);
-  EXPECT_EQ(Prompter.Messages[0].Type, mtError);
-  EXPECT_EQ(w->PGControl->currentWidget(), w->TSDevice);
-  EXPECT_TRUE(view.IsLineStartVisible(6));
-  EXPECT_EQ(view.GetVisibleCountScroll(), view.Document()->LinesCount());
-  EXPECT_EQ(w->DeviceEditorFrame->KitView().CursorPos(), QPoint(posX, 6));
-  EXPECT_EQ(w->StatusPanels[2]->text(), QStringLiteral("%1:6").arg(posX));
-  EXPECT_EQ(DeviceName(), "");
-  EXPECT_EQ(w->ApplicationProcess().State(), isIdle);
-}
-
-// The caret lands on the faulty tag also behind characters of more than one UTF-8 octet, a
-// character of two UTF-16 units and a tab.
-TEST_F(MainWindowTest, AnXmlErrorBehindWideCharactersPutsTheCursorOnTheTag) {
-  std::string text = SmallDevice("Z\xC3\xA4hler \xE2\x82\xAC");
-  const std::string name = "\" />\n";
-  text.replace(text.find(name), name.size(), "\" />\t(* \xF0\x9F\x98\x80 *) <Bogus />\n");
-  DeviceFile(text);
-  std::unique_ptr<TFormMain> w(Window());
-  w->show();
-  w->MMRunRun->trigger();
-  ASSERT_EQ(Prompter.Messages.size(), 1u);
-  EXPECT_EQ(Prompter.Messages[0].Text, QStringLiteral("'Bogus' unknown identifier"));
-  const QString shown = w->DeviceEditorFrame->Text();
-  ASSERT_EQ(shown, QString::fromStdString(text));
-  EXPECT_EQ(w->DeviceEditorFrame->KitView().View().CursorOffset(), shown.indexOf(QLatin1String("Bogus")));
-  EXPECT_EQ(w->DeviceEditorFrame->KitView().CursorLine(), 1);
+// An XML error stops Run with the system's text followed by the place, counted as the status
+// panel counts the caret's: column and line from 0, in the editor's columns (a tab reaches
+// the next multiple of 8, a character outside the BMP takes two). The caret goes there on the
+// Device page, out of any fold, also behind characters of more than one UTF-8 octet; nothing
+// is installed and the server stays idle.
+TEST_F(MainWindowTest, AnXmlErrorSaysWhereAndPutsTheCaretThere) {
+  const auto edited = [](std::string Text, const std::string& From, const std::string& To) {
+    return Text.replace(Text.find(From), From.size(), To);
+  };
+  const struct {
+    const char* name;
+    std::string text;
+    const char* token;  // the caret lands on its first character
+    int line;
+    const char* message;
+  } rows[] = {
+      {"unknown tag in a fold", edited(SmallDevice("ONE"), "<DataValue>", "<DataVal>"), "DataVal>", 6,
+       "'DataVal' unknown identifier (7:6)"},
+      {"odd hex digits", edited(SmallDevice("ONE"), "\"0001\"", "\"001\""), "\"001\" />", 2,
+       "HexStrToByteStr: Hex-character missing (19:2)"},
+      {"behind wide characters and a tab",
+       edited(SmallDevice("Z\xC3\xA4hler \xE2\x82\xAC"), "\" />\n", "\" />\t(* \xF0\x9F\x98\x80 *) <Bogus />\n"),
+       "Bogus", 1, "'Bogus' unknown identifier (42:1)"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    DeviceFile(row.text);
+    Prompter.Messages.clear();
+    std::unique_ptr<TFormMain> w(Window());
+    w->show();
+    TFrameView& editor = w->DeviceEditorFrame->KitView();
+    TKitEditView& view = editor.View();
+    view.FoldAllIn(-1, false);
+    ASSERT_LT(view.GetVisibleCountScroll(), view.Document()->LinesCount());
+    w->PGControl->setCurrentWidget(w->TSLog);
+    w->MMRunRun->trigger();
+    ASSERT_EQ(Prompter.Messages.size(), 1u);
+    EXPECT_EQ(Prompter.Messages[0].Type, mtError);
+    EXPECT_EQ(Prompter.Messages[0].Text, QString::fromUtf8(row.message));
+    EXPECT_TRUE(Prompter.Messages[0].Text.endsWith(QStringLiteral(" (%1)").arg(w->StatusPanels[2]->text())))
+        << w->StatusPanels[2]->text().toStdString();
+    EXPECT_EQ(w->PGControl->currentWidget(), w->TSDevice);
+    EXPECT_EQ(view.GetVisibleCountScroll(), view.Document()->LinesCount());
+    const QString shown = w->DeviceEditorFrame->Text();
+    ASSERT_EQ(shown, QString::fromStdString(row.text));
+    EXPECT_EQ(view.CursorOffset(), shown.indexOf(QString::fromUtf8(row.token)));
+    EXPECT_EQ(editor.CursorLine(), row.line);
+    EXPECT_EQ(DeviceName(), "");
+    EXPECT_EQ(w->ApplicationProcess().State(), isIdle);
+  }
 }
 
 // Each command of the menu as a user chooses it; a modal dialog is answered by a timer, a
@@ -380,18 +390,111 @@ TEST_F(MainWindowTest, TheMenuBarKeepsTheKeysOnAnItemWithoutAMenu) {
   EXPECT_NE(w->DeviceEditorFrame->Text(), text);
 }
 
-// A status panel is as wide as its text needs: the cursor far into a long line.
-TEST_F(MainWindowTest, TheStatusPanelsWidenForTheirText) {
+// Keys typed after the bar is left reach the editor at once: Escape in a menu opened by F10
+// or a lone Alt leaves the bar with nothing lit (Qt's bar kept the keys in a state of its own
+// and dropped them), and an item that the pointer lights by passing over the bar takes no
+// keys. The keys come as the window system sends them, through the window.
+TEST_F(MainWindowTest, KeysTypedAfterLeavingTheMenuBarReachTheEditor) {
+  DeviceFile(SmallDevice("ONE"));
+  const struct {
+    const char* name;
+    std::vector<std::pair<int, Qt::KeyboardModifiers>> keys;
+    bool hover;  // the pointer passes over the bar before the keys are typed
+  } rows[] = {
+      {"F10, Escape", {{Qt::Key_F10, {}}, {Qt::Key_Escape, {}}}, false},
+      {"lone Alt, Escape", {{Qt::Key_Alt, Qt::AltModifier}, {Qt::Key_Escape, {}}}, false},
+      {"F10, Right onto Settings, Escape", {{Qt::Key_F10, {}}, {Qt::Key_Right, {}}, {Qt::Key_Escape, {}}}, false},
+      {"F10, Escape, the pointer over the bar", {{Qt::Key_F10, {}}, {Qt::Key_Escape, {}}}, true},
+      {"Clear Log chosen by the keys, the pointer over the bar",
+       {{Qt::Key_F10, {}}, {Qt::Key_Down, {}}, {Qt::Key_Down, {}}, {Qt::Key_Return, {}}},
+       true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<TFormMain> w(Window());
+    ASSERT_TRUE(ShownActive(*w));
+    QWindow* window = w->windowHandle();
+    QMenuBar* bar = w->menuBar();
+    QWidget* editor = w->DeviceEditorFrame->KitView().Widget();
+    const QString text = w->DeviceEditorFrame->Text();
+    const QPoint help = bar->mapTo(w.get(), bar->actionGeometry(w->MMHelp->menuAction()).center());
+    const QPoint away = editor->mapTo(w.get(), QPoint(60, 60));
+    QTest::mouseMove(window, away);
+    for (const auto& [key, modifiers] : row.keys) QTest::keyClick(window, static_cast<Qt::Key>(key), modifiers);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(bar->activeAction(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    if (row.hover) {
+      QTest::mouseMove(window, help);
+      // Lit by the pointer, without its menu.
+      EXPECT_EQ(bar->activeAction(), w->MMHelp->menuAction());
+      EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    }
+    QTest::keyClick(window, Qt::Key_A);
+    QTest::keyClick(window, Qt::Key_B);
+    QTest::mouseMove(window, away);
+    QTest::keyClick(window, Qt::Key_C);
+    EXPECT_EQ(w->DeviceEditorFrame->Text(), QStringLiteral("abc") + text);
+  }
+}
+
+// Lit by the keys, Settings has them until it is left, also when the pointer resting on the
+// bar leaves it as the menu closes (Qt's bar puts the item out then, and Return typed a line
+// break into the editor) and when the window system still sends the next key to the menu
+// just closed (it was lost).
+TEST_F(MainWindowTest, TheMenuBarHasTheKeysFromTheMomentItIsLit) {
+  DeviceFile(SmallDevice("ONE"));
+  const struct {
+    const char* name;
+    bool leave;  // the pointer leaves the bar
+    bool toMenu;  // Return goes to the closed menu
+  } rows[] = {
+      {"the pointer leaves the bar", true, false},
+      {"Return sent to the closed menu", false, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<TFormMain> w(Window());
+    ASSERT_TRUE(ShownActive(*w));
+    QWindow* window = w->windowHandle();
+    const QString text = w->DeviceEditorFrame->Text();
+    QTest::keyClick(window, Qt::Key_F10);
+    QTest::keyClick(window, Qt::Key_Right);
+    ASSERT_EQ(w->menuBar()->activeAction(), w->MMSettings);
+    ASSERT_FALSE(w->MMRun->isVisible());
+    if (row.leave) {
+      QEvent leave(QEvent::Leave);
+      QApplication::sendEvent(w->menuBar(), &leave);
+    }
+    EXPECT_EQ(w->menuBar()->activeAction(), w->MMSettings);
+    {
+      TModalCanceller settings;
+      if (row.toMenu) QTest::keyClick(w->MMRun, Qt::Key_Return);
+      else QTest::keyClick(window, Qt::Key_Return);
+      EXPECT_EQ(settings.Title, QStringLiteral("Settings"));
+    }
+    EXPECT_EQ(w->DeviceEditorFrame->Text(), text);
+    EXPECT_EQ(w->menuBar()->activeAction(), nullptr);
+  }
+}
+
+// Each status panel shows its whole text: the server's state with its time, and the cursor
+// far into a long line.
+TEST_F(MainWindowTest, TheStatusPanelsShowTheirWholeText) {
   DeviceFile(SmallDevice("ONE") + "// " + std::string(1300, 'x') + "\n");
   std::unique_ptr<TFormMain> w(Window());
   w->show();
+  w->MMRunRun->trigger();
+  ASSERT_TRUE(Started(*w));
+  w->PGControl->setCurrentWidget(w->TSDevice);
   w->DeviceEditorFrame->GotoPosAndFocus(1213, 13);
   QApplication::processEvents();
-  QLabel* panel = w->StatusPanels[2];
-  ASSERT_EQ(panel->text(), QStringLiteral("1213:12"));
-  EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text()));
-  EXPECT_GE(panel->width(), 50);
-  EXPECT_EQ(w->StatusPanels[0]->width(), 150);
+  ASSERT_TRUE(w->StatusPanels[0]->text().startsWith(QStringLiteral("Running ")));
+  ASSERT_EQ(w->StatusPanels[2]->text(), QStringLiteral("1213:12"));
+  for (QLabel* panel : w->StatusPanels)
+    EXPECT_GE(panel->contentsRect().width(), panel->fontMetrics().horizontalAdvance(panel->text()))
+        << panel->text().toStdString();
+  EXPECT_TRUE(Stopped(*w));
 }
 
 // The editor's status panel names the encoding of a device file that is not UTF-8, and is
@@ -479,120 +582,104 @@ TEST_F(MainWindowTest, CtrlRRunsExceptInTheImportWindow) {
   EXPECT_EQ(w->ApplicationProcess().State(), isIdle);
 }
 
-TEST_F(MainWindowTest, ClosingWhileRunningAsksAndClosesOnceStopped) {
-  DeviceFile(SmallDevice("ONE"));
-  TFormMain* w = Window();
-  w->show();
-  w->MMRunRun->trigger();
-  ASSERT_TRUE(Started(*w));
-  Prompter.MessageAnswers = {mrNo};
-  EXPECT_FALSE(w->close());
-  ASSERT_EQ(Prompter.Messages.size(), 1u);
-  EXPECT_EQ(Prompter.Messages[0].Text, QStringLiteral("Server is running, close anyway?"));
-  EXPECT_EQ(Prompter.Messages[0].Buttons, mbYes | mbNo);
-  EXPECT_TRUE(w->isVisible());
-  QApplication::processEvents();
-  EXPECT_EQ(w->ApplicationProcess().State(), isRunning);
-
-  Prompter.MessageAnswers = {mrYes};
-  EXPECT_FALSE(w->close());
-  EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); }));
-  EXPECT_EQ(w->ApplicationProcess().State(), isIdle);
-  EXPECT_EQ(Prompter.Messages.size(), 2u);
-  delete w;
-}
-
-// Closing with typed text that is not saved: the window asks first. Cancel keeps the window
-// and the text, No closes and leaves the file, Yes saves and closes; a Yes whose save fails
-// (a full disk) keeps the window, the text and the file.
-TEST_F(MainWindowTest, ClosingAsksToSaveTypedText) {
+// Closing asks the save question first when the text has unsaved changes, then, while the
+// server runs, "Server is running, close anyway?". Cancel on the first question, a save that
+// fails, or No on the second ends the close: the window, the text and the session stay. Yes
+// on the second stops the session and the window closes once it is idle, without asking the
+// first question again.
+TEST_F(MainWindowTest, ClosingAsksToSaveThenWhetherToStopTheServer) {
+  // Asked while the session ends on its own: a real message box runs the event loop, and the
+  // window sees the end before the answer.
+  class TEndingPrompter : public TFakePrompter {
+   public:
+    std::function<void()> OnServerQuestion;
+    TModalResult MessageBox(QWidget* Parent, const QString& Caption, const QString& Text, TMsgDlgType Type,
+                            TMsgDlgButtons Buttons) override {
+      if (OnServerQuestion && Text == QLatin1String("Server is running, close anyway?")) OnServerQuestion();
+      return TFakePrompter::MessageBox(Parent, Caption, Text, Type, Buttons);
+    }
+  };
+  const QString save = QStringLiteral("DEVICE file not saved, save?");
+  const QString server = QStringLiteral("Server is running, close anyway?");
   test::TFullFolder full(ConfigFolder / "full");
   const struct {
     const char* name;
-    TModalResult answer;
-    bool diskFull, closes, saved;
+    bool running, typed;
+    std::deque<TModalResult> answers;
+    std::vector<QString> questions;
+    bool closes, saved;
+    bool diskFull = false;
+    bool endsDuringQuestion = false;  // the session ends while "close anyway?" is open
+    bool typedWhileEnding = false;    // a key is typed after Yes, before the session has ended
   } rows[] = {
-      {"Cancel", mrCancel, false, false, false},
-      {"No", mrNo, false, true, false},
-      {"Yes", mrYes, false, true, true},
-      {"Yes on a full disk", mrYes, true, false, false},
+      {"idle: Cancel", false, true, {mrCancel}, {save}, false, false},
+      {"idle: No", false, true, {mrNo}, {save}, true, false},
+      {"idle: Yes", false, true, {mrYes}, {save}, true, true},
+      {"idle: Yes on a full disk", false, true, {mrYes}, {save}, false, false, true},
+      {"running: Cancel", true, true, {mrCancel, mrYes}, {save}, false, false},
+      {"running: No, No", true, true, {mrNo, mrNo, mrYes}, {save, server}, false, false},
+      {"running: No, Yes", true, true, {mrNo, mrYes, mrYes}, {save, server}, true, false},
+      {"running: Yes, No", true, true, {mrYes, mrNo, mrYes}, {save, server}, false, true},
+      {"running: Yes, Yes", true, true, {mrYes, mrYes, mrYes}, {save, server}, true, true},
+      {"running: Yes on a full disk", true, true, {mrYes, mrYes}, {save}, false, false, true},
+      {"running, nothing typed: No", true, false, {mrNo}, {server}, false, false},
+      {"running, nothing typed: Yes", true, false, {mrYes}, {server}, true, false},
+      {"running: Yes, Yes as the session ends", true, true, {mrYes, mrYes, mrYes}, {save, server}, true, true, false,
+       true},
+      // The answer given stands for the text it was given for only.
+      {"running: No, Yes, typed on, Yes", true, true, {mrNo, mrYes, mrYes}, {save, server, save}, true, true, false,
+       false, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     const std::string file = full.File("name.txt");
     std::ofstream(file, std::ios::binary) << SmallDevice("ONE");
     WriteLastFile(QStringLiteral("DEVICE"), QString::fromStdString(file));
-    TFormMain* w = Window();
-    w->show();
-    TFrameKit& editor = *w->DeviceEditorFrame;
-    editor.KitView().SetCursor(16, 1);  // behind the backslash of the name
-    QTest::keyClicks(editor.KitView().Widget(), QStringLiteral("X"));
-    const QString typed = editor.Text();
-    if (row.diskFull) full.Fill(0);
-    Prompter.Messages.clear();
-    Prompter.MessageAnswers = {row.answer};
-    EXPECT_EQ(w->close(), row.closes);
-    full.MakeRoom();
-    ASSERT_GE(Prompter.Messages.size(), 1u);
-    EXPECT_EQ(Prompter.Messages[0].Text, QStringLiteral("DEVICE file not saved, save?"));
-    EXPECT_EQ(Prompter.Messages[0].Buttons, mbYes | mbNo | mbCancel);
-    EXPECT_EQ(Prompter.Messages.size(), row.diskFull ? 2u : 1u);  // the full disk is reported
-    EXPECT_EQ(test::ReadFile(file), row.saved ? typed.toStdString() : SmallDevice("ONE"));
-    EXPECT_EQ(full.Names(), std::vector<std::string>{"name.txt"});
-    EXPECT_EQ(w->isVisible(), !row.closes);
-    if (!row.closes) {
-      EXPECT_EQ(editor.Text(), typed);
-      EXPECT_TRUE(editor.KitView().Document().Modified());
-    }
-    delete w;
-  }
-}
-
-// While the server runs, the save question comes first and then "Server is running, close
-// anyway?". The window closes once the session has ended, without asking either question
-// again; Cancel and No keep the window, the text and the session.
-TEST_F(MainWindowTest, ClosingWhileRunningAsksBothQuestionsInOrder) {
-  const struct {
-    const char* name;
-    std::deque<TModalResult> answers;
-    bool closes, saved;
-  } rows[] = {
-      {"not saved, close anyway", {mrNo, mrYes}, true, false},
-      {"saved, close anyway", {mrYes, mrYes}, true, true},
-      {"not saved, keep running", {mrNo, mrNo}, false, false},
-      {"Cancel, keep running", {mrCancel, mrNo}, false, false},
-  };
-  for (const auto& row : rows) {
-    SCOPED_TRACE(row.name);
-    const QString file = DeviceFile(SmallDevice("ONE"));
     Listening = false;
     TFormMain* w = Window();
     w->show();
-    w->MMRunRun->trigger();
-    ASSERT_TRUE(Started(*w));
-    w->PGControl->setCurrentWidget(w->TSDevice);
+    if (row.running) {
+      w->MMRunRun->trigger();
+      ASSERT_TRUE(Started(*w));
+      w->PGControl->setCurrentWidget(w->TSDevice);
+    }
     TFrameKit& editor = *w->DeviceEditorFrame;
-    editor.KitView().SetCursor(16, 1);
-    QTest::keyClicks(editor.KitView().Widget(), QStringLiteral("X"));
-    const QString typed = editor.Text();
-    Prompter.Messages.clear();
-    Prompter.MessageAnswers = row.answers;
-    EXPECT_FALSE(w->close());
+    if (row.typed) {
+      editor.KitView().SetCursor(16, 1);  // behind the backslash of the name
+      QTest::keyClicks(editor.KitView().Widget(), QStringLiteral("X"));
+    }
+    if (row.diskFull) full.Fill(0);
+    TEndingPrompter prompter;
+    prompter.MessageAnswers = row.answers;
+    if (row.endsDuringQuestion)
+      prompter.OnServerQuestion = [&] {
+        w->MMRunAbort->trigger();
+        EXPECT_TRUE(WaitFor([&] { return w->MMRunRun->isEnabled(); }));
+      };
+    // Closed at once, or only once the session has ended.
+    EXPECT_EQ(w->close(), row.closes && (!row.running || row.endsDuringQuestion));
+    if (row.typedWhileEnding) QTest::keyClicks(editor.KitView().Widget(), QStringLiteral("Y"));
+    const QString shown = editor.Text();
     if (row.closes) {
       EXPECT_TRUE(WaitFor([&] { return !w->isVisible(); }));
-      EXPECT_EQ(w->ApplicationProcess().State(), isIdle);
-    } else {
-      QApplication::processEvents();
-      EXPECT_TRUE(w->isVisible());
-      EXPECT_EQ(w->ApplicationProcess().State(), isRunning);
-      EXPECT_EQ(editor.Text(), typed);
-      EXPECT_TRUE(editor.KitView().Document().Modified());
     }
-    ASSERT_EQ(Prompter.Messages.size(), 2u);
-    EXPECT_EQ(Prompter.Messages[0].Text, QStringLiteral("DEVICE file not saved, save?"));
-    EXPECT_EQ(Prompter.Messages[1].Text, QStringLiteral("Server is running, close anyway?"));
-    EXPECT_EQ(test::ReadFile(file.toStdString()), row.saved ? typed.toStdString() : SmallDevice("ONE"));
-    if (!row.closes) {
+    full.MakeRoom();
+    std::vector<QString> questions;
+    for (const TFakePrompter::TMessage& m : prompter.Messages)
+      if (m.Type == mtConfirmation) questions.push_back(m.Text);
+    EXPECT_EQ(questions, row.questions);
+    EXPECT_EQ(prompter.Messages.size() - questions.size(), row.diskFull ? 1u : 0u);  // the full disk is reported
+    EXPECT_EQ(w->isVisible(), !row.closes);
+    EXPECT_EQ(test::ReadFile(file), row.saved ? shown.toStdString() : SmallDevice("ONE"));
+    EXPECT_EQ(full.Names(), std::vector<std::string>{"name.txt"});
+    EXPECT_EQ(editor.Text(), shown);
+    EXPECT_EQ(editor.KitView().Document().Modified(), row.typed && !row.saved);
+    const bool serving = row.running && !row.closes;
+    EXPECT_EQ(w->ApplicationProcess().State(), serving ? isRunning : isIdle);
+    if (row.running) {
+      EXPECT_EQ(AbortRequested.load(), row.closes);  // the window asked the session to end
+    }
+    if (serving) {
       EXPECT_TRUE(Stopped(*w));
     }
     delete w;
