@@ -1,9 +1,11 @@
 // The document's search over a 100,000-line device description (about 4 MB): stepping
-// through every match plain, ignoring case and by a regular expression, one backward
-// regular-expression step (the engine only runs forward, so it reads from the range start),
-// and a replace-all that records its undo step.
+// through every match plain, ignoring case and by a regular expression, one regular-expression
+// step from a caret in either direction (the engine only runs forward: a backward step reads
+// growing windows before the caret), and replace-all that records its undo step, plain over
+// the whole text and by a regular expression in either direction over a part of it.
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <string>
 
 #include "device_text.h"
@@ -54,9 +56,26 @@ void BM_FindBackwardRegexOneStep(benchmark::State& state) {
     auto st = doc.FindPatternFirst(doc.CharsCount(), -1, sdBackward, {soRegexp}, u"<DataObject>");
     benchmark::DoNotOptimize(st);
   }
-  state.SetBytesProcessed(state.iterations() * int64_t{doc.CharsCount()} * 2);
 }
-BENCHMARK(BM_FindBackwardRegexOneStep)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindBackwardRegexOneStep)->Unit(benchmark::kMicrosecond);
+
+// One step from a caret at state.range(0) per mille of the text, forward to the text's end or
+// backward to its start; the same distance to the nearest match either way.
+void FindOneStep(benchmark::State& state, TKitEditSearchDirection ADirection, const TKitString& APattern) {
+  TKitEditDocument& doc = Document();
+  const int caret = static_cast<int>(int64_t{doc.CharsCount()} * state.range(0) / 1000);
+  for (auto _ : state) {
+    auto st = doc.FindPatternFirst(caret, -1, ADirection, {soRegexp}, APattern);
+    benchmark::DoNotOptimize(st);
+  }
+}
+BENCHMARK_CAPTURE(FindOneStep, near_forward, sdForward, u"<DataObject>")
+    ->Arg(250)->Arg(500)->Arg(999)->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(FindOneStep, near_backward, sdBackward, u"<DataObject>")
+    ->Arg(250)->Arg(500)->Arg(999)->Unit(benchmark::kMicrosecond);
+// No match: the whole text on the way is read either way.
+BENCHMARK_CAPTURE(FindOneStep, none_forward, sdForward, u"</?Device>")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(FindOneStep, none_backward, sdBackward, u"</?Device>")->Arg(1000)->Unit(benchmark::kMillisecond);
 
 void BM_ReplaceAll(benchmark::State& state) {
   TKitEditDocument& doc = Document();
@@ -69,5 +88,44 @@ void BM_ReplaceAll(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ReplaceAll)->Unit(benchmark::kMillisecond);
+
+// The first ACount characters of the device description, one document for each length.
+TKitEditDocument& Part(int ACount) {
+  static std::map<int, TKitEditDocument*> docs;
+  TKitEditDocument*& doc = docs[ACount];
+  if (!doc) {
+    doc = new TKitEditDocument;
+    const TKitString text = DeviceDescription().substr(0, static_cast<size_t>(ACount));
+    doc->RefreshText(text.data(), static_cast<int>(text.size()));
+  }
+  return *doc;
+}
+
+// Replace-all by a regular expression over state.range(0) characters, from the text's start
+// forward or from its end backward; backward meets the same matches, the last one first.
+void ReplaceAllRegex(benchmark::State& state, TKitEditSearchDirection ADirection, const TKitString& APattern) {
+  TKitEditDocument& doc = Part(static_cast<int>(state.range(0)));
+  int64_t replaced = 0;
+  for (auto _ : state) {
+    const int start = ADirection == sdBackward ? doc.CharsCount() : 0;
+    auto st = doc.ReplacePatternAll(start, -1, ADirection, {soRegexp}, u"X", APattern,
+                                    [&](TObject*, const TKitEditFindReplaceState&, int&, TKitEditReplaceAction&) {
+                                      ++replaced;
+                                    });
+    state.PauseTiming();
+    doc.Undo();
+    doc.ClearUndo();
+    state.ResumeTiming();
+  }
+  state.counters["matches"] = benchmark::Counter(static_cast<double>(replaced), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK_CAPTURE(ReplaceAllRegex, a_forward, sdForward, u"a")
+    ->Arg(16'000)->Arg(64'000)->Arg(256'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReplaceAllRegex, a_backward, sdBackward, u"a")
+    ->Arg(16'000)->Arg(64'000)->Arg(256'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReplaceAllRegex, astar_forward, sdForward, u"a*")
+    ->Arg(16'000)->Arg(64'000)->Arg(256'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(ReplaceAllRegex, astar_backward, sdBackward, u"a*")
+    ->Arg(16'000)->Arg(64'000)->Arg(256'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

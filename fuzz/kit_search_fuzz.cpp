@@ -3,10 +3,14 @@
 // navigation, and the view's search and replacement with scripted answers. No step may
 // crash, hang or fail an assertion; a plain case-sensitive forward search finds exactly
 // the matches a naive scan finds, replace-all gives the naive replacement and one undo
-// brings the text back, and stepping always moves on.
+// brings the text back, and stepping always moves on. Backward, a regular-expression step
+// finds the last match of the forward steps before it (over copies of the text too, long
+// enough for the windows a backward step reads), a plain one the last occurrence before
+// it, and replace-all replaces the matches the forward steps find.
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fuzz_script.h"
@@ -33,6 +37,28 @@ std::vector<int> NaiveMatches(const TKitString &AText, const TKitString &APatter
   return r;
 }
 
+using Matches = std::vector<std::pair<int, int>>;
+
+// The matches that forward steps from 0 find over [0, ATo).
+Matches ForwardSteps(TKitEditDocument &ADoc, int ATo, TKitEditSearchOptions AOpts, const TKitString &APattern) {
+  Matches r;
+  auto st = ADoc.FindPatternFirst(0, ATo, sdForward, AOpts, APattern);
+  for (bool found = st != nullptr; found; found = ADoc.FindPatternNext(*st))
+    r.emplace_back(st->FoundSegment.Start, st->FoundSegment.Count);
+  return r;
+}
+
+// What a backward regular-expression step from b finds: the last forward match before b,
+// but for an empty one at b when the step follows a match that began there.
+bool ExpectedBackward(TKitEditDocument &ADoc, int b, bool AFirst, TKitEditSearchOptions AOpts,
+                      const TKitString &APattern, std::pair<int, int> &AMatch) {
+  Matches m = ForwardSteps(ADoc, b, AOpts, APattern);
+  if (!AFirst && !m.empty() && m.back() == std::pair<int, int>{b, 0}) m.pop_back();
+  if (m.empty()) return false;
+  AMatch = m.back();
+  return true;
+}
+
 void Searches(TKitEditDocument &doc, const TKitString &text, const TKitString &pattern,
               TKitEditSearchOptions opts, TKitEditSearchDirection dir) {
   const int n = doc.CharsCount();
@@ -46,7 +72,27 @@ void Searches(TKitEditDocument &doc, const TKitString &text, const TKitString &p
   }
   std::vector<int> found;
   int last = dir == sdForward ? -1 : n + 1;
-  for (int steps = 0; st; ++steps) {
+  const bool regex = opts.Contains(soRegexp);
+  const bool plainExact = opts == TKitEditSearchOptions{soCaseSensitive};
+  const int len = static_cast<int>(pattern.size());
+  for (int steps = 0;; ++steps) {
+    // Backward: the step from `last` against forward steps (a regular expression) or the
+    // last occurrence wholly before it (plain text).
+    if (dir == sdBackward && (regex || plainExact)) {
+      const int b = std::min(last, n);
+      std::pair<int, int> expected;
+      bool any;
+      if (regex) {
+        any = ExpectedBackward(doc, b, steps == 0, opts, pattern, expected);
+      } else {
+        const size_t at = b >= len && len > 0 ? text.rfind(pattern, static_cast<size_t>(b - len)) : TKitString::npos;
+        any = at != TKitString::npos;
+        expected = {static_cast<int>(at), len};
+      }
+      Check(any == (st != nullptr));
+      if (st) Check(expected == std::pair<int, int>(st->FoundSegment.Start, st->FoundSegment.Count));
+    }
+    if (!st) break;
     Check(steps <= n + 2);
     const TKitSegment m = st->FoundSegment;
     Check(m.Start >= 0 && m.Count >= 0 && m.Start + m.Count <= n);
@@ -54,21 +100,39 @@ void Searches(TKitEditDocument &doc, const TKitString &text, const TKitString &p
     Check(dir == sdForward ? m.Start > last : m.Start < last);
     last = m.Start;
     found.push_back(m.Start);
-    if (!doc.FindPatternNext(*st)) break;
+    if (!doc.FindPatternNext(*st)) st.reset();
   }
-  if (opts == TKitEditSearchOptions{soCaseSensitive} && dir == sdForward) Check(found == NaiveMatches(text, pattern));
+  if (plainExact && dir == sdForward) Check(found == NaiveMatches(text, pattern));
+}
+
+// The text with every match that forward steps find replaced: what replace-all backward makes.
+TKitString ForwardMatchesReplaced(TKitEditDocument &doc, const TKitString &text, const TKitString &pattern,
+                                  const TKitString &replacement, TKitEditSearchOptions opts) {
+  TKitString r;
+  size_t at = 0;
+  auto st = doc.FindPatternFirst(0, -1, sdForward, opts, pattern);
+  for (bool found = st != nullptr; found; found = doc.FindPatternNext(*st)) {
+    const size_t c = static_cast<size_t>(st->FoundSegment.Start);
+    r += text.substr(at, c - at);
+    r += st->FoundRegex && opts.Contains(soRegexpSubstitute) ? st->FoundRegex->Substitute(replacement) : replacement;
+    at = c + static_cast<size_t>(st->FoundSegment.Count);
+  }
+  return r + text.substr(at);
 }
 
 void ReplaceAll(TKitEditDocument &doc, const TKitString &text, const TKitString &pattern,
                 const TKitString &replacement, TKitEditSearchOptions opts, TKitEditSearchDirection dir) {
   TKitEditFindReplaceStatePtr st;
+  TKitString backward;
   try {
+    if (dir == sdBackward) backward = ForwardMatchesReplaced(doc, text, pattern, replacement, opts);
     st = doc.ReplacePatternAll(dir == sdForward ? 0 : doc.CharsCount(), -1, dir, opts, replacement, pattern, nullptr);
   } catch (const EKitRegExprError &) {
     Check(opts.Contains(soRegexp));
     Check(TextOf(doc) == text);
     return;
   }
+  if (dir == sdBackward) Check(TextOf(doc) == backward);
   if (opts == TKitEditSearchOptions{soCaseSensitive} && dir == sdForward) {
     TKitString expected;
     size_t at = 0;
@@ -81,6 +145,32 @@ void ReplaceAll(TKitEditDocument &doc, const TKitString &text, const TKitString 
   }
   if (doc.CanUndo()) doc.Undo();
   Check(TextOf(doc) == text);
+}
+
+// Backward regular-expression steps over copies of the text, from a few offsets, long
+// enough that a step reads more than one window.
+void LongBackward(Script &s, const TKitString &text, const TKitString &pattern, TKitEditSearchOptions opts) {
+  if (!opts.Contains(soRegexp) || text.empty()) return;
+  TKitString copies;
+  for (int i = 1 + s.Pick(48); i > 0; --i) copies += text;
+  TKitEditDocument doc;
+  doc.RefreshText(copies.data(), static_cast<int>(copies.size()));
+  const int n = doc.CharsCount();
+  try {
+    auto next = doc.FindPatternFirst(n, -1, sdBackward, opts, pattern);
+    for (int i = 0; i < 3; ++i) {
+      const int b = i == 0 ? n : s.Below(n + 1);
+      std::pair<int, int> expected;
+      auto st = doc.FindPatternFirst(b, -1, sdBackward, opts, pattern);
+      Check(ExpectedBackward(doc, b, true, opts, pattern, expected) == (st != nullptr));
+      if (st) Check(expected == std::pair<int, int>(st->FoundSegment.Start, st->FoundSegment.Count));
+      if (!next) continue;
+      const bool found = doc.FindPatternNext(b, *next);
+      Check(ExpectedBackward(doc, b, false, opts, pattern, expected) == found);
+      if (found) Check(expected == std::pair<int, int>(next->FoundSegment.Start, next->FoundSegment.Count));
+    }
+  } catch (const EKitRegExprError &) {
+  }
 }
 
 void Words(Script &s, TKitEditDocument &doc) {
@@ -151,6 +241,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Searches(doc, text, pattern, opts, dir);
   ReplaceAll(doc, text, pattern, replacement, opts, dir);
   Words(s, doc);
+  if (s.More()) LongBackward(s, text, pattern, opts);
   // A view costs more to make than all the above; an input with no steps left has no use for one.
   if (s.More()) ViewSession(s, text, pattern, replacement, opts);
   return 0;

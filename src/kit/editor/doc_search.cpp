@@ -1,6 +1,8 @@
 #include "kit/editor/doc_search.h"
 
 #include <algorithm>
+#include <array>
+#include <vector>
 
 #include "kit/editor/edit_document.h"
 #include "kit/text/regex.h"
@@ -60,6 +62,155 @@ bool IsCrLfAt(TKitCharSeq& AChars, int AOffset) {
 
 bool IsIn(const TKitString& ASet, char16_t C) { return ASet.find(C) != TKitString::npos; }
 
+// The whole-word rule: a match counts when the characters around it are separators (a space
+// stands before the text and after it). Without separators every match counts.
+class TWordFilter {
+ public:
+  TWordFilter(TKitCharSeq& AChars, const TKitString* ASeparators) : FChars(AChars), FSeps(ASeparators) {}
+  bool operator()(int AStart, int ACount) const {
+    if (!FSeps) return true;
+    const char16_t before = AStart == 0 ? u' ' : FChars.GetChar(AStart - 1);
+    const char16_t after = AStart + ACount >= FChars.Count() ? u' ' : FChars.GetChar(AStart + ACount);
+    return IsIn(*FSeps, before) && IsIn(*FSeps, after);
+  }
+
+ private:
+  TKitCharSeq& FChars;
+  const TKitString* FSeps;
+};
+
+TWordFilter FilterOf(TKitEditDocument& ADoc, const TKitEditFindReplaceState& AState) {
+  return {ADoc.Chars(), AState.Options.Contains(soWholeWords) ? &ADoc.GetFullWordSeparators() : nullptr};
+}
+
+// One forward step of a regular-expression search over [b, e): the first match from b that
+// the filter takes (one that starts at ALastStart at the latest). On a step after a match,
+// an empty match at b, where that match ended, is that match again: the step goes on from
+// the next character (after a CR LF pair).
+bool RegexForwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool ASkipEmptyAtB,
+                      const TWordFilter& AOk, int& c, int& len, int ALastStart = INT32_MAX) {
+  int from = b;
+  bool first = true;
+  for (;;) {
+    if (from > ALastStart || !ARe.ExecStartingBy(from, e - from, ALastStart)) return false;
+    c = ARe.GetMatchPos(0);
+    len = ARe.GetMatchLen(0);
+    if (first && ASkipEmptyAtB && len == 0 && c == b) {
+      if (b >= AChars.Count()) return false;
+      from = b + (IsCrLfAt(AChars, b) ? 2 : 1);
+      if (from > e) return false;
+      first = false;
+      continue;
+    }
+    first = false;
+    if (AOk(c, len)) return true;
+    from = c + std::max(len, 1);
+    if (from > e) return false;
+  }
+}
+
+// The matches that forward steps find over [AFrom, ATo), the first step from AFrom (where
+// an empty match counts), each later one from where the last match ended, up to the last
+// that starts at ALastStart at the latest. AOnMatch(start, count) answers whether to go on.
+template <class F>
+void RegexForwardSteps(TKitRegExp& ARe, TKitCharSeq& AChars, int AFrom, int ATo, const TWordFilter& AOk,
+                       F AOnMatch, int ALastStart = INT32_MAX) {
+  int c, len;
+  for (int b = AFrom, first = 1; RegexForwardStep(ARe, AChars, b, ATo, !first, AOk, c, len, ALastStart);
+       first = 0) {
+    if (!AOnMatch(c, len)) return;
+    b = c + len;
+  }
+}
+
+bool PlainForwardStep(const TKitString& APattern, bool AIgnoreCase, TKitCharSeq& AChars, int b, int e,
+                      const TWordFilter& AOk, int& c) {
+  const int len = static_cast<int>(APattern.size());
+  for (;;) {
+    c = KitSeqFindEx(APattern, AChars, b, e - b, AIgnoreCase);
+    if (c < 0) return false;
+    if (AOk(c, len)) return true;
+    b = c + len;
+    if (b > e) return false;
+  }
+}
+
+// Offsets where forward steps agree whatever earlier offset they began at. No match holds a
+// character that no node of the expression takes, so none runs across the offset after
+// one; a step that skips an empty match before a CR LF pair goes on after the pair, so an
+// offset inside a pair never counts.
+class TSyncPoints {
+ public:
+  TSyncPoints(TKitRegExp& ARe, TKitCharSeq& AChars) : FRe(ARe), FChars(AChars) {}
+
+  // The last such offset in [ALow, AHigh]; ALow, where the steps begin anyway, when none is.
+  int AtOrBefore(int AHigh, int ALow) {
+    for (int w = AHigh; w > ALow; --w) {
+      const char16_t before = FChars.GetChar(w - 1);
+      if (!Takes(before) && !(before == u'\r' && IsCrLfAt(FChars, w - 1))) return w;
+    }
+    return ALow;
+  }
+
+ private:
+  bool Takes(char16_t ACh) {
+    if (ACh >= FKnown.size()) return FRe.CanConsume(ACh);
+    int8_t& k = FKnown[ACh];
+    if (k == 0) k = FRe.CanConsume(ACh) ? 1 : 2;
+    return k == 1;
+  }
+
+  TKitRegExp& FRe;
+  TKitCharSeq& FChars;
+  std::array<int8_t, 256> FKnown{};
+};
+
+// The first window a backward step tries before its start; each next one is twice as large,
+// so that the text read stays within about twice the distance to the match.
+constexpr int64_t kFirstBackWindow = 256;
+
+// One backward step of a regular-expression search over [e, b): the last match that forward
+// steps over [e, b) find, leaving out an empty match at b when ASkipEmptyAtB; the engine is
+// left on it, so that its groups describe it. Forward steps from a sync point find the same
+// matches from there on as the steps from e, so the steps run from sync points in growing
+// windows before b, each window looking only for matches that start before the one tried
+// last: none of the text is searched twice.
+bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool ASkipEmptyAtB,
+                       const TWordFilter& AOk, int& c, int& len) {
+  TSyncPoints sync(ARe, AChars);
+  int64_t size = kFirstBackWindow;
+  int limit = b + 1;  // matches from here on were seen by a smaller window
+  for (;;) {
+    const int64_t target = int64_t{b} - size;
+    const int from = target <= e ? e : sync.AtOrBefore(static_cast<int>(std::min<int64_t>(target, limit - 1)), e);
+    int index = 0, candIndex = -1;
+    RegexForwardSteps(
+        ARe, AChars, from, b, AOk,
+        [&](int p, int l) {
+          if (!(ASkipEmptyAtB && l == 0 && p == b)) {
+            c = p;
+            len = l;
+            candIndex = index;
+          }
+          ++index;
+          return true;
+        },
+        limit - 1);
+    if (candIndex >= 0) {
+      // The engine tries c first and finds the same match there; should its step bound
+      // decide otherwise, the steps of the window are run again up to the match.
+      if (!ARe.Exec(c, b - c) || ARe.GetMatchPos(0) != c || ARe.GetMatchLen(0) != len) {
+        int i = 0;
+        RegexForwardSteps(ARe, AChars, from, b, AOk, [&](int, int) { return i++ < candIndex; }, limit - 1);
+      }
+      return true;
+    }
+    if (from == e) return false;
+    limit = from;
+    size *= 2;
+  }
+}
+
 }  // namespace
 
 TKitEditFindReplaceStatePtr TKitEditDocument::CreateSearchState(int AStart, int AMaxCount,
@@ -107,14 +258,7 @@ bool TKitEditDocument::SearchStep(TKitEditFindReplaceState& AState, int ANewStar
   const int e = KitClamp(AState.EndM->get_Pos(), 0, n);
   if (backward ? b < e : e < b) return false;
 
-  const bool whole = AState.Options.Contains(soWholeWords);
-  const TKitString& seps = GetFullWordSeparators();
-  const auto wordOk = [&](int c, int len) {
-    if (!whole) return true;
-    const char16_t before = c == 0 ? u' ' : chars.GetChar(c - 1);
-    const char16_t after = c + len >= n ? u' ' : chars.GetChar(c + len);
-    return IsIn(seps, before) && IsIn(seps, after);
-  };
+  const TWordFilter ok = FilterOf(*this, AState);
   // An empty match where the last one ended is the last one again.
   const bool skipEmptyAtB = !AFirst;
   int c = -1, len = 0;
@@ -122,62 +266,21 @@ bool TKitEditDocument::SearchStep(TKitEditFindReplaceState& AState, int ANewStar
   if (TKitRegExp* re = AState.FoundRegex.get()) {
     AState.Internal->ReSrc->Reset();
     re->SetExpression(AState.Pattern);
-    if (!backward) {
-      int from = b;
-      bool first = true;
-      for (;;) {
-        if (!re->Exec(from, e - from)) return false;
-        c = re->GetMatchPos(0);
-        len = re->GetMatchLen(0);
-        if (first && skipEmptyAtB && len == 0 && c == b) {
-          if (b >= n) return false;
-          from = b + (IsCrLfAt(chars, b) ? 2 : 1);
-          if (from > e) return false;
-          first = false;
-          continue;
-        }
-        first = false;
-        if (wordOk(c, len)) break;
-        from = c + std::max(len, 1);
-        if (from > e) return false;
-      }
-    } else {
-      // The engine only searches forward: the last acceptable match of [e, b) wins, in one
-      // pass, then the engine is brought back to it so that its groups describe it.
-      int index = 0, candIndex = -1;
-      for (bool ok = re->Exec(e, b - e); ok; ok = re->ExecNext(), ++index) {
-        const int p = re->GetMatchPos(0), l = re->GetMatchLen(0);
-        if (skipEmptyAtB && l == 0 && p == b) continue;
-        if (!wordOk(p, l)) continue;
-        c = p;
-        len = l;
-        candIndex = index;
-      }
-      if (candIndex < 0) return false;
-      if (!re->Exec(c, len) || re->GetMatchPos(0) != c || re->GetMatchLen(0) != len) {
-        // What follows the match decided it (a look-ahead): replay the pass up to it.
-        bool ok = re->Exec(e, b - e);
-        for (int i = 0; ok && i < candIndex; ++i) ok = re->ExecNext();
-        ZV_ASSERT(ok && re->GetMatchPos(0) == c && re->GetMatchLen(0) == len);
-      }
-    }
+    const bool found = backward ? RegexBackwardStep(*re, chars, b, e, skipEmptyAtB, ok, c, len)
+                                : RegexForwardStep(*re, chars, b, e, skipEmptyAtB, ok, c, len);
+    if (!found) return false;
   } else {
     const bool ignoreCase = !AState.Options.Contains(soCaseSensitive);
     len = static_cast<int>(AState.Pattern.size());
-    for (;;) {
-      if (!backward) {
-        c = KitSeqFindEx(AState.Pattern, chars, b, e - b, ignoreCase);
-      } else {
+    if (!backward) {
+      if (!PlainForwardStep(AState.Pattern, ignoreCase, chars, b, e, ok, c)) return false;
+    } else {
+      for (;;) {
         // The whole match inside [e, b): its last character at b - 1 down to e + len - 1.
         const int count = b - e - len;
         c = count < 0 ? -1 : KitSeqFindBackEx(AState.Pattern, chars, b - 1, count, ignoreCase);
-      }
-      if (c < 0) return false;
-      if (wordOk(c, len)) break;
-      if (!backward) {
-        b = c + len;
-        if (b > e) return false;
-      } else {
+        if (c < 0) return false;
+        if (ok(c, len)) break;
         b = c;
         if (b - 1 < e) return false;
       }
@@ -187,21 +290,26 @@ bool TKitEditDocument::SearchStep(TKitEditFindReplaceState& AState, int ANewStar
   return true;
 }
 
-bool TKitEditDocument::ReplaceStep(TKitEditFindReplaceState& AState, int ANewStart, bool AFirst) {
-  if (!SearchStep(AState, ANewStart, AFirst)) return false;
+namespace {
+
+// Replaces the match in AState.FoundSegment as the callback decides (with APrepared as the
+// new text when given); False when the callback cancels.
+bool ReplaceFound(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState, const TKitString* APrepared) {
   const int c = AState.FoundSegment.Start, len = AState.FoundSegment.Count;
   TKitEditReplaceAction action = raReplaceAuto;
   int count = len;
   if (AState.OnReplace) {
-    AState.OnReplace(this, AState, count, action);
-    count = KitClamp(count, 0, std::max(0, CharsCount() - c));
+    AState.OnReplace(&ADoc, AState, count, action);
+    count = KitClamp(count, 0, std::max(0, ADoc.CharsCount() - c));
   }
   switch (action) {
     case raReplaceAuto: {
       const bool substitute = AState.FoundRegex && AState.Options.Contains(soRegexp) &&
                               AState.Options.Contains(soRegexpSubstitute);
-      const TKitString text = substitute ? AState.FoundRegex->Substitute(AState.Replacement) : AState.Replacement;
-      Replace(c, len, text);
+      const TKitString text = APrepared     ? *APrepared
+                              : substitute ? AState.FoundRegex->Substitute(AState.Replacement)
+                                           : AState.Replacement;
+      ADoc.Replace(c, len, text);
       AState.FoundSegment.Count = static_cast<int>(text.size());
       break;
     }
@@ -213,6 +321,75 @@ bool TKitEditDocument::ReplaceStep(TKitEditFindReplaceState& AState, int ANewSta
   }
   AState.LastReplaceAction = action;
   return true;
+}
+
+struct TFoundMatch {
+  int Start;
+  int Count;
+  TKitString Text;  // the substitution, when the replacement has groups
+};
+
+// The matches that forward steps find over [AFrom, ATo), with their substitutions worked out
+// while the engine is on them; an empty match at ATo is left out when ADropEmptyAtEnd.
+std::vector<TFoundMatch> ForwardMatches(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState, int AFrom,
+                                        int ATo, bool ADropEmptyAtEnd) {
+  std::vector<TFoundMatch> r;
+  TKitCharSeq& chars = ADoc.Chars();
+  const TWordFilter ok = FilterOf(ADoc, AState);
+  if (TKitRegExp* re = AState.FoundRegex.get()) {
+    AState.Internal->ReSrc->Reset();
+    re->SetExpression(AState.Pattern);
+    const bool substitute = AState.Options.Contains(soRegexpSubstitute);
+    RegexForwardSteps(*re, chars, AFrom, ATo, ok, [&](int c, int len) {
+      r.push_back({c, len, substitute ? re->Substitute(AState.Replacement) : TKitString{}});
+      return true;
+    });
+  } else {
+    const bool ignoreCase = !AState.Options.Contains(soCaseSensitive);
+    const int len = static_cast<int>(AState.Pattern.size());
+    int c;
+    for (int b = AFrom; b <= ATo && PlainForwardStep(AState.Pattern, ignoreCase, chars, b, ATo, ok, c); b = c + len)
+      r.push_back({c, len, {}});
+  }
+  if (ADropEmptyAtEnd && !r.empty() && r.back().Count == 0 && r.back().Start == ATo) r.pop_back();
+  return r;
+}
+
+// Replace-all backward: the matches that replace-all forward would meet in the range, met from
+// the last to the first, so that each one's offset holds while the text after it changes.
+// Answers whether the first one met was not cancelled.
+bool ReplaceAllBackward(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState) {
+  if (AState.Pattern.empty()) return false;
+  const int n = ADoc.CharsCount();
+  const int b = KitClamp(AState.FoundSegment.Start, 0, n);
+  const int e = KitClamp(AState.EndM->get_Pos(), 0, n);
+  if (b < e) return false;
+  const bool substitute = AState.FoundRegex && AState.Options.Contains(soRegexpSubstitute);
+  std::vector<TFoundMatch> matches = ForwardMatches(ADoc, AState, e, b, false);
+  bool first = true;
+  for (size_t i = matches.size(); i-- > 0;) {
+    const TFoundMatch m = std::move(matches[i]);
+    AState.FoundSegment = KitMakeSegment(m.Start, m.Count, &ADoc.Chars());
+    const int before = ADoc.CharsCount();
+    if (!ReplaceFound(ADoc, AState, substitute ? &m.Text : nullptr)) return !first;
+    first = false;
+    // A callback that changed the text elsewhere than at its match moved what is before it:
+    // the matches before this one are looked for again.
+    if (ADoc.CharsCount() != before + AState.FoundSegment.Count - m.Count) {
+      const int to = std::min(m.Start, ADoc.CharsCount());
+      const int from = std::min(KitClamp(AState.EndM->get_Pos(), 0, ADoc.CharsCount()), to);
+      matches = ForwardMatches(ADoc, AState, from, to, true);
+      i = matches.size();
+    }
+  }
+  return !first;
+}
+
+}  // namespace
+
+bool TKitEditDocument::ReplaceStep(TKitEditFindReplaceState& AState, int ANewStart, bool AFirst) {
+  if (!SearchStep(AState, ANewStart, AFirst)) return false;
+  return ReplaceFound(*this, AState, nullptr);
 }
 
 TKitEditFindReplaceStatePtr TKitEditDocument::FindPatternFirst(int AOffset, const TKitString& APattern) {
@@ -291,8 +468,12 @@ TKitEditFindReplaceStatePtr TKitEditDocument::ReplacePatternAll(
   BeginCompoundEdit(true);
   bool found;
   try {
-    found = ReplaceStep(*st, -1, true);
-    for (bool ok = found; ok && st->LastReplaceAction != raCancel;) ok = ReplaceStep(*st, -1, false);
+    if (ADirection == sdBackward) {
+      found = ReplaceAllBackward(*this, *st);
+    } else {
+      found = ReplaceStep(*st, -1, true);
+      for (bool ok = found; ok && st->LastReplaceAction != raCancel;) ok = ReplaceStep(*st, -1, false);
+    }
   } catch (...) {
     EndCompound(true);
     throw;

@@ -315,6 +315,52 @@ bool TKitRegExp::HasVariables() {
   return !FVariablesList.empty();
 }
 
+bool TKitRegExp::CanConsume(int32_t ACode) {
+  ProgramReady();
+  // An anchored program does not search, and int codes come from elsewhere: no promise.
+  if (FProgModifiers & (MaskModA | MaskModC)) return true;
+  for (const TKitRegexNode& n : FNodes) {
+    if (n.ExactVarId >= 0) return true;
+    switch (n.Op) {
+      case reEND: case reBOL: case reEOL: case reBOLML: case reEOLML: case reBOUND: case reNOTBOUND:
+      case reBRANCH: case reBACK: case reNOTHING: case reCOMMENT: case reLOOKAHEAD:
+      case reSTAR: case rePLUS: case reBRACES: case reSTARNG: case rePLUSNG: case reBRACESNG:
+      case reLOOPENTRY: case reLOOP: case reLOOPNG:
+      // A back-reference repeats codes that other nodes took.
+      case reBSUBEXP:
+        break;
+      case reANY: return true;
+      case reANYML:
+        if (!FLineSeparatorsSet.Contains(ACode)) return true;
+        break;
+      case reEXACTLY:
+      case reEXACTLYCI:
+        for (size_t i = 0; i < n.ExactStr.size(); ++i)
+          if (ACode == n.ExactStr[i] || (n.Op == reEXACTLYCI && ACode == InvertCode(n.ExactStr[i]))) return true;
+        break;
+      case reANYDIGIT:
+        if (FDigitsSet.Contains(ACode)) return true;
+        break;
+      case reNOTDIGIT:
+        if (!FDigitsSet.Contains(ACode)) return true;
+        break;
+      case reANYOFTINYSET:
+        if (ACode == n.TinySet[0] || ACode == n.TinySet[1] || ACode == n.TinySet[2]) return true;
+        break;
+      case reANYBUTTINYSET:
+        if (ACode != n.TinySet[0] && ACode != n.TinySet[1] && ACode != n.TinySet[2]) return true;
+        break;
+      case reANYOFFULLSET:
+        if (!n.SetHash || n.SetHash->Contains(ACode)) return true;
+        break;
+      default:
+        if (n.Op >= reOPEN && n.Op < reCLOSE + kSubExpMax) break;
+        return true;
+    }
+  }
+  return false;
+}
+
 void TKitRegExp::InvalidateVariables() {
   if (!FVariablesList.empty()) FVarsOptsOk = false;
 }
@@ -367,6 +413,11 @@ bool TKitRegExp::Exec(int AOffset) { return Exec(AOffset, -1); }
 bool TKitRegExp::Exec(int AOffset, int ACount) {
   if (!FInput) Fail(2002);
   return ExecFrom(AOffset, ACount);
+}
+
+bool TKitRegExp::ExecStartingBy(int AOffset, int ACount, int ALastStart) {
+  if (!FInput) Fail(2002);
+  return ExecFrom(AOffset, ACount, ALastStart);
 }
 
 bool TKitRegExp::Exec(int AOffset, int ACount, bool& ANeedMoreSource) {

@@ -165,6 +165,9 @@ class TKitRegExp : public TObject {
   bool Exec(int AOffset);
   bool Exec(int AOffset, int ACount);
   bool Exec(int AOffset, int ACount, bool& ANeedMoreSource);
+  // As Exec(AOffset, ACount), for a match that starts at ALastStart at the latest; it
+  // still reads up to the range end, so that it is the match Exec would find there.
+  bool ExecStartingBy(int AOffset, int ACount, int ALastStart);
   // The next match after the current one (one code further after an empty match).
   bool ExecNext();
   // The last Exec gave up because its backtracking exceeded the bounds (and reported no
@@ -216,6 +219,10 @@ class TKitRegExp : public TObject {
 
   // The codes 0..255 a match can begin with; AHasUnicode: a code above 255 can.
   TKitSetOfByte GetFirstCharSetAnsi(bool& AHasUnicode);
+  // Whether a match that a search finds can hold ACode: False only when no node of the
+  // program takes it, so that no match runs across a place where it stands. An anchored
+  // program (modifier A) or one over int codes answers True for every code.
+  bool CanConsume(int32_t ACode);
   bool HasVariables();
   void InvalidateVariables();
   int MaxVariableId() const { return CompiledSubExpCount() - 1; }
@@ -275,12 +282,12 @@ class TKitRegExp : public TObject {
   void CollectFirstFrom(int ANode, std::vector<uint8_t>& AVisited, int ADepth);
 
   // Matcher.
-  bool ExecFrom(int AOffset, int ACount);
+  bool ExecFrom(int AOffset, int ACount, int ALastStart = INT32_MAX);
   bool Search(int AOffset);
   bool MatchHere(int APos);
   bool MatchPrim(int AStart);
   bool PassesFirstChar(int APos);
-  int FindLiteral(TKitBoyerMooreSearch& ASearch, int APos);
+  int FindLiteral(TKitBoyerMooreSearch& ASearch, int APos, int AStartEnd);
   int NextCandidate(int APos);
   int RegRepeat(const TKitRegexNode& AOp, int APos, int AMax, int& AStep, bool& AAtEnd);
   bool GroupText(int AGroup, TKitIntArray& ACodes);
@@ -313,6 +320,8 @@ class TKitRegExp : public TObject {
   int FSavedReginput = -1;
   int FInputStart = -1;
   int FInputEnd = -1;
+  // The last offset a match of the running Exec may start at.
+  int FLastStart = -1;
   bool FNeedMore = false;
   TKitIntArray FLoopCounters;
   TKitIntArray FLoopIterStart;

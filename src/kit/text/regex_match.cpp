@@ -626,49 +626,51 @@ bool TKitRegExp::PassesFirstChar(int APos) {
   return FFirstCharSetHasUnicode;
 }
 
-// The literal search over [APos, FInputEnd) for occurrences that start there, wherever
+// The literal search over [APos, AStartEnd) for occurrences that start there, wherever
 // they end; -1 when none.
-int TKitRegExp::FindLiteral(TKitBoyerMooreSearch& ASearch, int APos) {
-  if (APos >= FInputEnd) return -1;
+int TKitRegExp::FindLiteral(TKitBoyerMooreSearch& ASearch, int APos, int AStartEnd) {
+  if (APos >= AStartEnd) return -1;
   const int64_t srcEnd = int64_t{FInput->BaseIndex} + FInput->Count;
   const int64_t len = static_cast<int64_t>(ASearch.Pattern().size());
-  const int64_t windowEnd = std::min<int64_t>(srcEnd, int64_t{FInputEnd} + std::max<int64_t>(len - 1, 0));
+  const int64_t windowEnd = std::min<int64_t>(srcEnd, int64_t{AStartEnd} + std::max<int64_t>(len - 1, 0));
   const int found = ASearch.Search(*FInput, APos, static_cast<int>(windowEnd - APos));
-  return found >= 0 && found < FInputEnd ? found : -1;
+  return found >= 0 && found < AStartEnd ? found : -1;
 }
 
-// The next position from APos on at which the start node can match, or -1.
+// The next position from APos on, before the end of the range and at FLastStart at the
+// latest, at which the start node can match, or -1.
 int TKitRegExp::NextCandidate(int APos) {
   const TKitRegexNode& n = FNodes[static_cast<size_t>(FRegStart)];
-  if (n.Op == reEXACTLY || n.Op == reEXACTLYCI) return FindLiteral(FBMSearch, APos);
-  if (APos >= FInputEnd) return -1;
+  const int end = static_cast<int>(std::min<int64_t>(FInputEnd, int64_t{FLastStart} + 1));
+  if (n.Op == reEXACTLY || n.Op == reEXACTLYCI) return FindLiteral(FBMSearch, APos, end);
+  if (APos >= end) return -1;
   bool atEnd;
   int skipped;
   switch (n.Op) {
     case reANYDIGIT:
-      skipped = CountCodes(*FInput, APos, FInputEnd, FInputEnd, atEnd, [this](int32_t c) { return !FDigitsSet.Contains(c); });
+      skipped = CountCodes(*FInput, APos, end, end, atEnd, [this](int32_t c) { return !FDigitsSet.Contains(c); });
       break;
     case reNOTDIGIT:
-      skipped = CountCodes(*FInput, APos, FInputEnd, FInputEnd, atEnd, [this](int32_t c) { return FDigitsSet.Contains(c); });
+      skipped = CountCodes(*FInput, APos, end, end, atEnd, [this](int32_t c) { return FDigitsSet.Contains(c); });
       break;
     case reANYOFTINYSET: {
       const int32_t a = n.TinySet[0], b = n.TinySet[1], d = n.TinySet[2];
-      skipped = CountCodes(*FInput, APos, FInputEnd, FInputEnd, atEnd, [=](int32_t c) { return c != a && c != b && c != d; });
+      skipped = CountCodes(*FInput, APos, end, end, atEnd, [=](int32_t c) { return c != a && c != b && c != d; });
       break;
     }
     case reANYBUTTINYSET: {
       const int32_t a = n.TinySet[0], b = n.TinySet[1], d = n.TinySet[2];
-      skipped = CountCodes(*FInput, APos, FInputEnd, FInputEnd, atEnd, [=](int32_t c) { return c == a || c == b || c == d; });
+      skipped = CountCodes(*FInput, APos, end, end, atEnd, [=](int32_t c) { return c == a || c == b || c == d; });
       break;
     }
     default: {
       const TKitCharSet& set = *n.SetHash;
-      skipped = CountCodes(*FInput, APos, FInputEnd, FInputEnd, atEnd, [&set](int32_t c) { return !set.Contains(c); });
+      skipped = CountCodes(*FInput, APos, end, end, atEnd, [&set](int32_t c) { return !set.Contains(c); });
       break;
     }
   }
   const int p = APos + skipped;
-  return p < FInputEnd ? p : -1;
+  return p < end ? p : -1;
 }
 
 // The attempts of one Exec over [AOffset, FInputEnd).
@@ -679,19 +681,21 @@ bool TKitRegExp::Search(int AOffset) {
     return false;
   }
   // Anchored: one attempt, and NeedMore tells exactly whether it read past the range.
-  if (FRegAnch || (FProgModifiers & MaskModA)) return PassesFirstChar(AOffset) && MatchHere(AOffset);
+  if (FRegAnch || (FProgModifiers & MaskModA))
+    return AOffset <= FLastStart && PassesFirstChar(AOffset) && MatchHere(AOffset);
 
   // A search that finds nothing could always find a match in more codes.
   FNeedMore = true;
   // Every match holds the must-have literal, whatever the start node.
-  if (FRegmustExact >= 0 && FindLiteral(FMustSearch, AOffset) < 0) return false;
+  if (FRegmustExact >= 0 && FindLiteral(FMustSearch, AOffset, FInputEnd) < 0) return false;
   FNeedMore = false;
   bool found = false;
+  const int lastStart = std::min(FInputEnd, FLastStart);
   if (FRegStart >= 0) {
     for (int p = AOffset;; ++p) {
       p = NextCandidate(p);
       if (p < 0) {
-        found = MatchHere(FInputEnd);
+        found = FInputEnd <= lastStart && MatchHere(FInputEnd);
         break;
       }
       if (MatchHere(p)) {
@@ -700,13 +704,13 @@ bool TKitRegExp::Search(int AOffset) {
       }
     }
   } else {
-    for (int p = AOffset; p <= FInputEnd && !found; ++p) found = PassesFirstChar(p) && MatchHere(p);
+    for (int p = AOffset; p <= lastStart && !found; ++p) found = PassesFirstChar(p) && MatchHere(p);
   }
   if (!found) FNeedMore = true;
   return found;
 }
 
-bool TKitRegExp::ExecFrom(int AOffset, int ACount) {
+bool TKitRegExp::ExecFrom(int AOffset, int ACount, int ALastStart) {
   FNeedMore = false;
   FLimitExceeded = false;
   ClearMatches();
@@ -719,6 +723,7 @@ bool TKitRegExp::ExecFrom(int AOffset, int ACount) {
   int64_t inputEnd = srcEnd;
   if (ACount != -1) inputEnd = std::min<int64_t>(srcEnd, int64_t{AOffset} + std::max(ACount, 0));
   FInputEnd = static_cast<int>(inputEnd);
+  FLastStart = ALastStart;
   FLoopStackIdx = 0;
   FSteps = 0;
   FStepLimit = FStepBudget + kitRegexStepsPerCode * (int64_t{FInputEnd} - AOffset);

@@ -1,8 +1,11 @@
 // The document's pattern search and replacement: plain, case-insensitive, whole words and
 // regular expressions in both directions, stepping, replacement steps with the callback,
-// replace-all as one undo step, and word navigation.
+// replace-all as one undo step, and word navigation. A backward regular-expression step
+// and backward replace-all are held against forward steps, over short texts and over
+// long ones where a backward step reads windows before its start.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -265,6 +268,235 @@ TEST(DocSearchTest, WordNavigation) {
   EXPECT_EQ(empty.doc.FindPrevWordStart(0, -1, {}), -1);
   EXPECT_EQ(empty.doc.FindPrevWordEnd(0, -1, {}), -1);
   EXPECT_EQ(empty.doc.FindNearWord(0, -1, {}, true).Start, -1);
+}
+
+// --- backward against forward ---
+
+struct Found {
+  int Start, Count, GroupStart, GroupCount;
+  bool operator==(const Found&) const = default;
+};
+
+Found FoundOf(const TKitEditFindReplaceState& AState) {
+  const TKitRegExp* re = AState.FoundRegex.get();
+  return {AState.FoundSegment.Start, AState.FoundSegment.Count, re ? re->GetMatchPos(1) : -1,
+          re ? re->GetMatchLen(1) : -1};
+}
+
+// The matches that forward steps from 0 find over [0, ATo), with the engine's group 1.
+std::vector<Found> ForwardSteps(TKitEditDocument& ADoc, int ATo, TKitEditSearchOptions AOpts,
+                                const TKitString& APattern) {
+  std::vector<Found> r;
+  auto st = ADoc.FindPatternFirst(0, ATo, sdForward, AOpts, APattern);
+  for (bool found = st != nullptr; found; found = ADoc.FindPatternNext(*st)) r.push_back(FoundOf(*st));
+  return r;
+}
+
+std::string Narrow(const TKitString& AText) { return std::string(AText.begin(), AText.end()); }
+
+// Texts made of pieces picked by a fixed linear congruential sequence.
+TKitString PiecesText(uint32_t ASeed, int ACount) {
+  static const char16_t* const pieces[] = {u"a", u"b",  u"ab", u" ",  u"\r\n", u"\n",
+                                           u"A", u"aaaa", u"x", u"\r", u"bb",   u"\u0436"};
+  TKitString t;
+  uint32_t v = ASeed;
+  for (int i = 0; i < ACount; ++i) {
+    v = v * 1664525u + 1013904223u;
+    t += pieces[(v >> 16) % std::size(pieces)];
+  }
+  return t;
+}
+
+// Texts short and long: a long one has matches far before most offsets, runs with no place
+// where a match must stop, and line breaks of every kind.
+std::vector<TKitString> BackwardTexts() {
+  TKitString sparse = TKitString(300, u'b') + u"a" + TKitString(600, u'b') + u"\n" + TKitString(300, u'a');
+  for (int i = 0; i < 60; ++i) sparse += u"ab ";
+  // 256 characters before its end a window would start inside a CR LF pair.
+  const TKitString crlf = u"a\r\n" + TKitString(255, u'b');
+  return {u"",
+          crlf,
+          u"a" + TKitString(300, u'\u0436'),
+          u"x" + TKitString(300, u'A') + u"BAB",
+          u"ab ab",
+          u"aaa",
+          u"a\r\nb",
+          u"\r\n\r\n",
+          u"ab\nab\r\nAB a\rb",
+          u"xa aax\nx",
+          PiecesText(7, 700),
+          sparse};
+}
+
+const char16_t* const kBackwardPatterns[] = {
+    u"a",     u"a*",      u"a+",       u"b*",       u"ab|a",     u"(a)(b)?",  u"(b*)(a*)", u"[ab]+",
+    u"[^ ]+", u"\\w+",    u"\\s+",     u".",        u".*",       u"^",        u"$",        u"^a*",
+    u"a*$",   u"\\ba",    u"a\\b",     u"\\b",      u"(?=a)",    u"a(?=b)",   u"x[^\\n]*", u"x([^x]*)",
+    u"x.*x",  u"(?s)x.",  u"\\r?\\n",  u"(a|b)\\1", u"a{2,3}",   u"b?",       u"Z*",       u"a\\s*b",
+    u"a|$|\\n", u"(ab|a)+",
+};
+
+TEST(DocSearchTest, ABackwardStepFindsTheLastMatchOfTheForwardSteps) {
+  // A backward step from b: the last match that forward steps from the range start over
+  // [start, b) find; a step after a match leaves out an empty match where that match began.
+  const TKitEditSearchOptions optionSets[] = {{soRegexp, soCaseSensitive}, {soRegexp}, {soRegexp, soWholeWords}};
+  for (const TKitString& text : BackwardTexts()) {
+    Doc d(text);
+    const int n = static_cast<int>(text.size());
+    // Every offset of a short text, a dozen of a long one.
+    const int stride = n > 100 ? n / 12 + 1 : 1;
+    for (const char16_t* pattern : kBackwardPatterns) {
+      for (const TKitEditSearchOptions opts : optionSets) {
+        for (int b = n; b >= 0; b = b == 0 ? -1 : std::max(0, b - stride)) {
+          const std::vector<Found> forward = ForwardSteps(d.doc, b, opts, pattern);
+          std::vector<Found> notAtB = forward;
+          if (!notAtB.empty() && notAtB.back().Start == b && notAtB.back().Count == 0) notAtB.pop_back();
+          const auto where = [&] { return Narrow(pattern) + " at " + std::to_string(b) + " in a text of " +
+                                          std::to_string(n) + " opts " + std::to_string(opts.ToBits()); };
+
+          auto first = d.doc.FindPatternFirst(b, -1, sdBackward, opts, pattern);
+          ASSERT_EQ(first != nullptr, !forward.empty()) << where();
+          if (first) {
+            EXPECT_EQ(FoundOf(*first), forward.back()) << where();
+          }
+
+          auto next = d.doc.FindPatternFirst(n, -1, sdBackward, opts, pattern);
+          if (!next) continue;
+          const bool found = d.doc.FindPatternNext(b, *next);
+          ASSERT_EQ(found, !notAtB.empty()) << where();
+          if (found) {
+            EXPECT_EQ(FoundOf(*next), notAtB.back()) << where();
+          }
+        }
+      }
+    }
+  }
+}
+
+TEST(DocSearchTest, BackwardStepsVisitTheForwardMatchesInReverse) {
+  // Forward "a*" over "ab ab" skips the empty match right after each "a"; so does backward.
+  Doc d(u"ab ab");
+  const Matches forward = AllMatches(d.doc, 0, sdForward, {soRegexp}, u"a*");
+  EXPECT_EQ(forward, (Matches{{0, 1}, {2, 0}, {3, 1}, {5, 0}}));
+  EXPECT_EQ(AllMatches(d.doc, 5, sdBackward, {soRegexp}, u"a*"), Matches(forward.rbegin(), forward.rend()));
+}
+
+// The text with every match that forward steps find in it replaced, by the substitution the
+// engine gives on each match when ASubstitute: what backward replace-all makes.
+TKitString ForwardMatchesReplaced(const TKitString& AText, TKitEditSearchOptions AOpts, const TKitString& APattern,
+                                  const TKitString& AReplacement) {
+  Doc d(AText);
+  TKitString r;
+  size_t at = 0;
+  auto st = d.doc.FindPatternFirst(0, -1, sdForward, AOpts, APattern);
+  for (bool found = st != nullptr; found; found = d.doc.FindPatternNext(*st)) {
+    const size_t c = static_cast<size_t>(st->FoundSegment.Start);
+    r += AText.substr(at, c - at);
+    r += st->FoundRegex && AOpts.Contains(soRegexpSubstitute) ? st->FoundRegex->Substitute(AReplacement)
+                                                              : AReplacement;
+    at = c + static_cast<size_t>(st->FoundSegment.Count);
+  }
+  return r + AText.substr(at);
+}
+
+TEST(DocSearchTest, BackwardReplaceAllReplacesTheForwardMatchesAsOneUndoStep) {
+  const TKitEditSearchOptions optionSets[] = {
+      {soRegexp, soRegexpSubstitute, soCaseSensitive}, {soRegexp, soRegexpSubstitute}, {soRegexp, soWholeWords}};
+  for (const TKitString& text : BackwardTexts()) {
+    for (const char16_t* pattern : kBackwardPatterns) {
+      for (const TKitEditSearchOptions opts : optionSets) {
+        Doc d(text);
+        d.doc.ReplacePatternAll(static_cast<int>(text.size()), -1, sdBackward, opts, u"<$1>", pattern, nullptr);
+        const TKitString expected = ForwardMatchesReplaced(text, opts, pattern, u"<$1>");
+        EXPECT_EQ(d.Text(), expected) << Narrow(pattern) << " in " << Narrow(text.substr(0, 40));
+        if (d.doc.CanUndo()) d.doc.Undo();
+        EXPECT_EQ(d.Text(), text);
+        EXPECT_FALSE(d.doc.CanUndo());
+      }
+    }
+  }
+}
+
+TEST(DocSearchTest, BackwardReplaceAllGivesWhatForwardGives) {
+  // Where the replacement does not change how the text before a match reads, the two
+  // directions give the same text.
+  struct Row {
+    const char16_t* Text;
+    const char16_t* Pattern;
+    const char16_t* Replacement;
+    TKitEditSearchOptions Opts;
+  };
+  const TKitEditSearchOptions re{soRegexp}, sub{soRegexp, soRegexpSubstitute};
+  const TKitString pieces = PiecesText(11, 400);
+  const Row rows[] = {
+      {u"ab ab", u"a*", u"X", re},  // both "XbX XbX"
+      {u"aaa", u"aa", u"X", {}},    // both "Xa": the matches do not overlap
+      {u"aaa", u"aa", u"X", re},
+      {u"Ab aB ab", u"ab", u"X", {}},
+      {u"a\r\nb\r\n", u"x*", u"-", re},
+      {u"a\r\nb\r\n", u"$", u"-", re},
+      {u"k1=v1 k2=v2", u"(\\w+)=(\\w+)", u"$2=$1", sub},
+      {pieces.c_str(), u"a*", u"X", re},
+      {pieces.c_str(), u"(a)(b)?", u"$2$1X", sub},
+      {pieces.c_str(), u"[ab]+", u"<$0>", sub},
+      {pieces.c_str(), u".", u"X", re},
+      {pieces.c_str(), u"b?", u"X", re},
+      {pieces.c_str(), u"a*$", u"X", re},
+      {pieces.c_str(), u"ab", u"X", {}},
+      {pieces.c_str(), u"aA", u"X", {}},
+  };
+  for (const Row& r : rows) {
+    Doc f(r.Text), b(r.Text);
+    f.doc.ReplacePatternAll(0, -1, sdForward, r.Opts, r.Replacement, r.Pattern, nullptr);
+    b.doc.ReplacePatternAll(b.doc.CharsCount(), -1, sdBackward, r.Opts, r.Replacement, r.Pattern, nullptr);
+    EXPECT_EQ(b.Text(), f.Text()) << Narrow(r.Pattern) << " in " << Narrow(TKitString(r.Text).substr(0, 40));
+  }
+  Doc d(u"ab ab");
+  d.doc.ReplacePatternAll(5, -1, sdBackward, re, u"X", u"a*", nullptr);
+  EXPECT_EQ(d.Text(), u"XbX XbX");
+}
+
+TEST(DocSearchTest, BackwardReplaceAllAsksFromTheLastMatchToTheFirst) {
+  Doc d(u"a1 a2 a3 a4 a5");
+  std::vector<TKitEditReplaceAction> answers{raReplaceAuto, raGoNext, raReplacedByCallback, raCancel};
+  std::vector<int> seen;
+  auto cb = [&](TObject*, const TKitEditFindReplaceState& S, int& Count, TKitEditReplaceAction& A) {
+    seen.push_back(S.FoundSegment.Start);
+    A = answers[seen.size() - 1];
+    if (A == raReplacedByCallback) {
+      d.doc.Replace(S.FoundSegment.Start, 2, u"Zzz");
+      Count = 3;
+    }
+  };
+  auto st = d.doc.ReplacePatternAll(14, -1, sdBackward, {soRegexp}, u"X", u"a[0-9]", cb);
+  ASSERT_TRUE(st);
+  EXPECT_EQ(seen, (std::vector<int>{12, 9, 6, 3}));
+  EXPECT_EQ(d.Text(), u"a1 a2 Zzz a4 X");
+  EXPECT_EQ(st->LastReplaceAction, raCancel);
+  EXPECT_EQ(st->FoundSegment.Start, 3);
+  d.doc.Undo();
+  EXPECT_EQ(d.Text(), u"a1 a2 a3 a4 a5");
+
+  // A cancel at the first match met: nothing replaced, no state.
+  EXPECT_FALSE(d.doc.ReplacePatternAll(14, -1, sdBackward, {}, u"X", u"a",
+                                       [](TObject*, const TKitEditFindReplaceState&, int&,
+                                          TKitEditReplaceAction& A) { A = raCancel; }));
+  EXPECT_EQ(d.Text(), u"a1 a2 a3 a4 a5");
+
+  // A callback that also changes the text before its match: the matches before it are
+  // looked for again rather than replaced where they were.
+  Doc e(u"a a a");
+  bool inserted = false;
+  e.doc.ReplacePatternAll(5, -1, sdBackward, {}, u"X", u"a",
+                          [&](TObject*, const TKitEditFindReplaceState& S, int& Count, TKitEditReplaceAction& A) {
+                            if (inserted) return;
+                            inserted = true;
+                            e.doc.Replace(S.FoundSegment.Start, 1, u"Z");
+                            e.doc.Insert(0, u"q");
+                            Count = 1;
+                            A = raReplacedByCallback;
+                          });
+  EXPECT_EQ(e.Text(), u"qX X Z");
 }
 
 }  // namespace

@@ -243,6 +243,29 @@ TEST(ViewSearchTest, ReplaceAllWithCancelAtTheThirdMatchIsOneUndoStep) {
   EXPECT_FALSE(f.view.DocInternal()->GetCanUndo(f.view.AuthorID()));
 }
 
+TEST(ViewSearchTest, ReplaceAllBackwardMeetsTheForwardMatchesFromTheLast) {
+  // The event sees each match, the last first; the text is what forward gives.
+  Fixture f(u"ab ab");
+  std::vector<std::pair<int, int>> shown;
+  f.view.OnReplaceFound = [&](TObject*, const TKitEditFindReplaceState&, int&, TKitEditReplaceAction& A) {
+    shown.emplace_back(f.view.SelectionOffsetStart().Offset, f.view.SelectionOffsetEnd().Offset);
+    A = raReplaceAuto;
+  };
+  EXPECT_TRUE(f.view.ReplaceAll(Args(u"a*", {soRegexp}, sdBackward, u"X", ssTextStartEnd), rbAllText));
+  EXPECT_EQ(f.Text(), u"XbX XbX");
+  // The selection's anchor is the match's end: the cursor stands on its start.
+  EXPECT_EQ(shown, (std::vector<std::pair<int, int>>{{5, 5}, {4, 3}, {2, 2}, {1, 0}}));
+  EXPECT_EQ(f.view.SearchLastNumReplacements(), 4);
+  EXPECT_EQ(f.Cursor(), 0);
+  f.view.DocInternal()->Undo(f.view.AuthorID(), nullptr);
+  EXPECT_EQ(f.Text(), u"ab ab");
+  EXPECT_FALSE(f.view.DocInternal()->GetCanUndo(f.view.AuthorID()));
+
+  Fixture g(u"ab ab");
+  EXPECT_TRUE(g.view.ReplaceAll(Args(u"a*", {soRegexp}, sdForward, u"X", ssTextStartEnd), rbAllText));
+  EXPECT_EQ(g.Text(), u"XbX XbX");
+}
+
 TEST(ViewSearchTest, ReplaceAllRanges) {
   // Over the selection forward, whatever the direction asked; the direction is kept.
   Fixture f(u"ab ab ab ab");

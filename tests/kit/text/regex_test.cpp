@@ -465,6 +465,77 @@ TEST(KitRegExp, ExecNextAndRanges) {
   EXPECT_EQ(none.GetMatch(0), u"");
 }
 
+TEST(KitRegExp, ALastStartBoundsWhereAMatchBegins) {
+  // A match that begins at the last start at the latest, and reads on to the range end as
+  // the same Exec without a bound would.
+  struct Row {
+    const char16_t* Pattern;
+    const char16_t* Subject;
+    int Offset, LastStart;
+    std::string Expected;  // "position:length" or "none"
+  };
+  const Row rows[] = {
+      {u"b+c", u"abbbc abc", 1, 3, "2:4"},   {u"b+c", u"abbbc abc", 5, 7, "none"},
+      {u"b+c", u"abbbc abc", 5, 8, "8:2"},   {u"bc", u"abcbc", 3, 3, "none"},
+      {u"bc", u"abcbc", 3, 4, "4:2"},        {u"\\d\\w", u"a12 b3", 1, 1, "none"},
+      {u"\\d\\w", u"a12 b3", 1, 2, "2:2"}, {u"[yz]", u"xxz", 1, 2, "none"},
+      {u"x*c", u"abc", 1, 2, "none"},        {u"x*c", u"abc", 1, 3, "3:1"},
+      {u"$", u"ab", 1, 2, "none"},           {u"$", u"ab", 1, 3, "3:0"},
+      {u"b", u"ab", 3, 2, "none"},
+  };
+  for (const Row& row : rows) {
+    TKitRegExp r;
+    r.SetExpression(row.Pattern);
+    r.SetInputText(row.Subject);
+    const bool found = r.ExecStartingBy(row.Offset, -1, row.LastStart);
+    EXPECT_EQ(found ? std::to_string(r.GetMatchPos(0)) + ":" + std::to_string(r.GetMatchLen(0)) : "none",
+              row.Expected)
+        << A(row.Pattern) << " " << row.Offset << " " << row.LastStart;
+  }
+  TKitRegExp anchored;
+  anchored.SetModifierA(true);
+  anchored.SetExpression(u"b");
+  anchored.SetInputText(u"ab");
+  EXPECT_FALSE(anchored.ExecStartingBy(2, -1, 1));
+  EXPECT_TRUE(anchored.ExecStartingBy(2, -1, 2));
+}
+
+TEST(KitRegExp, CodesNoMatchCanHold) {
+  struct Row {
+    const char16_t* Pattern;
+    bool CaseInsensitive;
+    const char16_t* Held;
+    const char16_t* NotHeld;
+  };
+  const Row rows[] = {
+      {u"a\\w*", false, u"a_9Z", u" \n\r-"},
+      {u"ab", false, u"ab", u"AB "},
+      {u"ab", true, u"abAB", u" c"},
+      {u".", false, u"x \u0436", u"\n\r"},
+      {u"[^a]", false, u"\n\r ", u"a"},
+      {u"\\s+x?", false, u" \tx", u"ay"},
+      {u"\\D", false, u"a\n", u"0"},
+      // What a lookahead reads, and what a back-reference repeats, count.
+      {u"(?=\n)a", false, u"\na", u"b"},
+      {u"a(b)\\1", false, u"ab", u"c"},
+      {u"^$", false, u"", u"a\n"},
+  };
+  for (const Row& row : rows) {
+    TKitRegExp r;
+    r.SetModifierS(false);
+    r.SetModifierI(row.CaseInsensitive);
+    r.SetExpression(row.Pattern);
+    for (const char16_t* c = row.Held; *c; ++c) EXPECT_TRUE(r.CanConsume(*c)) << A(row.Pattern) << " " << int(*c);
+    for (const char16_t* c = row.NotHeld; *c; ++c)
+      EXPECT_FALSE(r.CanConsume(*c)) << A(row.Pattern) << " " << int(*c);
+  }
+  // An anchored program promises nothing.
+  TKitRegExp anchored;
+  anchored.SetModifierA(true);
+  anchored.SetExpression(u"a");
+  EXPECT_TRUE(anchored.CanConsume(u' '));
+}
+
 TEST(KitRegExp, AnchoredModifier) {
   TKitRegExp r;
   r.SetModifierA(true);
