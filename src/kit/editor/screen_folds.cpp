@@ -17,6 +17,22 @@ int TScreenCache::CollapsedFoldEnd(int ALine) {
   return s != nullptr && s->EEnd != nullptr ? s->EEnd->KeyLine : -1;
 }
 
+std::vector<std::pair<int, int>> TScreenCache::CollapsedFolds() const {
+  std::vector<TObject*> all;
+  FHiddenStarts.GetAll(all);
+  std::vector<std::pair<int, int>> ranges;
+  for (const TObject* o : all) {
+    const auto* s = static_cast<const THiddenStart*>(o);
+    const THiddenEnd* e = s->EEnd;
+    if (!s->KeyMark || !s->KeyMark->get_IsValid() || e == nullptr || !e->KeyMark || !e->KeyMark->get_IsValid())
+      continue;
+    const int first = s->KeyMark->get_Line(), last = e->KeyMark->get_Line();
+    if (first != last) ranges.emplace_back(first, last);
+  }
+  std::sort(ranges.begin(), ranges.end());
+  return ranges;
+}
+
 bool TScreenCache::IsCollapsedFold(int ALine) {
   if (FDoc == nullptr || !KitInRange(ALine, 0, LinesCount() - 1))
     KitViewError("Invalid physical line on screen index: %d. Valid range: [%d, %d]", ALine, 0,
