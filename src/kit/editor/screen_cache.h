@@ -276,8 +276,8 @@ class TScreenCache : public TObject {
     return FHiddenStarts.Count();
   }
   // The collapsed folds as first and last lines, ascending, read from their marks without
-  // bringing the table up to date: ranges an edit made empty or left without marks are
-  // not shown, as the next update drops them.
+  // bringing the table up to date: ranges an edit made empty, left without marks or made
+  // overlap others are not shown, as the next update drops them.
   std::vector<std::pair<int, int>> CollapsedFolds() const;
 
   // --- cursor and selection ---

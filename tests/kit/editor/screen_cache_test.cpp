@@ -293,22 +293,44 @@ TEST(ScreenCacheTest, FoldOperationsAfterAnEditSeeTheFoldsUpToDate) {
   }
 }
 
+// Edits that bring collapsed ranges to overlap instead of nesting: the inner one goes,
+// whatever order they were collapsed in, and the scroll lines agree with the visible lines.
 TEST(ScreenCacheTest, OverlapsAfterEditsAreRepaired) {
-  CacheFixture f(NumberedLines(30));
-  f.parser->Folds = {{5, 10}, {12, 20}};
-  ASSERT_TRUE(f.cache.Fold(5, false));
-  ASSERT_TRUE(f.cache.Fold(12, false));
-  // Deleting lines 9..11 brings 12's start onto 5's end line: the two would overlap.
-  const int from = f.doc.GetLine(9).Start, to = f.doc.GetLine(12).Start;
-  f.cache.BeforeDelete(from, to - from);
-  f.doc.Delete(from, to - from);
-  f.cache.UpdateCaches();
-  EXPECT_EQ(f.cache.CollapsedFoldCount(), 1);
-  EXPECT_TRUE(f.cache.IsCollapsedFold(5));
-  // The scroll lines agree with the visible lines whichever way they are counted.
-  int rows = 0;
-  for (int l = 0; l < f.doc.LinesCount(); l = f.cache.GetNextVisibleLine(l)) ++rows;
-  EXPECT_EQ(rows, f.cache.CalkVisibleCountScroll());
+  using Folds = std::vector<std::pair<int, int>>;
+  struct Case {
+    const char* Name;
+    Folds Collapsed;         // in this order
+    int From, To;            // the text deleted, from inside line From to the start of line To
+    Folds After;
+  } cases[] = {
+      // Deleting lines 9..11 brings 12's start onto 5's end line.
+      {"a start onto an end line", {{5, 10}, {12, 20}}, 9, 12, {{5, 9}}},
+      {"a start onto an end line, the later first", {{12, 20}, {5, 10}}, 9, 12, {{5, 9}}},
+      // Joining lines 2 and 3 brings both starts onto line 2.
+      {"two starts on one line", {{2, 12}, {3, 10}}, 2, 3, {{2, 11}}},
+      {"two starts on one line, the inner first", {{3, 10}, {2, 12}}, 2, 3, {{2, 11}}},
+      {"two starts on the first line", {{0, 4}, {1, 2}}, 0, 1, {{0, 3}}},
+      {"two starts on the first line, the inner first", {{1, 2}, {0, 4}}, 0, 1, {{0, 3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CacheFixture f(NumberedLines(30));
+    f.parser->Folds = c.Collapsed;
+    for (const auto& [first, last] : c.Collapsed) ASSERT_TRUE(f.cache.Fold(first, false));
+    // From the end of line From when the next line starts the deletion, else its start.
+    const int from = c.To == c.From + 1 ? f.doc.GetLine(c.From).Start + f.doc.GetLine(c.From).Count
+                                        : f.doc.GetLine(c.From).Start;
+    const int to = f.doc.GetLine(c.To).Start;
+    f.cache.BeforeDelete(from, to - from);
+    f.doc.Delete(from, to - from);
+    // Read before the table is brought up to date, and after.
+    EXPECT_EQ(f.cache.CollapsedFolds(), c.After);
+    f.cache.UpdateCaches();
+    EXPECT_EQ(f.cache.CollapsedFolds(), c.After);
+    int rows = 0;
+    for (int l = 0; l < f.doc.LinesCount(); l = f.cache.GetNextVisibleLine(l)) ++rows;
+    EXPECT_EQ(rows, f.cache.CalkVisibleCountScroll());
+  }
 }
 
 // Nested folds whose last lines are joined end on one line: both stay collapsed under one
