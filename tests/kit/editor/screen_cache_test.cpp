@@ -299,8 +299,8 @@ TEST(ScreenCacheTest, OverlapsAfterEditsAreRepaired) {
   using Folds = std::vector<std::pair<int, int>>;
   struct Case {
     const char* Name;
-    Folds Collapsed;         // in this order
-    int From, To;            // the text deleted, from inside line From to the start of line To
+    Folds Collapsed;  // in this order
+    int From, To;     // lines From to To - 1 deleted; with To = From + 1 the break after From
     Folds After;
   } cases[] = {
       // Deleting lines 9..11 brings 12's start onto 5's end line.
@@ -317,7 +317,6 @@ TEST(ScreenCacheTest, OverlapsAfterEditsAreRepaired) {
     CacheFixture f(NumberedLines(30));
     f.parser->Folds = c.Collapsed;
     for (const auto& [first, last] : c.Collapsed) ASSERT_TRUE(f.cache.Fold(first, false));
-    // From the end of line From when the next line starts the deletion, else its start.
     const int from = c.To == c.From + 1 ? f.doc.GetLine(c.From).Start + f.doc.GetLine(c.From).Count
                                         : f.doc.GetLine(c.From).Start;
     const int to = f.doc.GetLine(c.To).Start;
