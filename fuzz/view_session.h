@@ -22,7 +22,7 @@ inline constexpr unsigned kViewStepKinds = 14;
 // What a refused operation must leave as it was: the text, the cursor, the selection, the
 // scroll position, the wrap and tab settings, the collapsed folds and the modes of a view.
 // Read through const accessors only, so that looking brings no cache up to date: a fold
-// table the step left keyed by old lines is seen as it is.
+// table a step left keyed by old lines is read as its update will leave it, not updated.
 struct TViewState {
   TKitString Text;
   TOffsetPoint Cursor, SelStart, SelEnd;
