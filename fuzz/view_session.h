@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <exception>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "fuzz_script.h"
 #include "kit/editor/edit_fakes.h"
@@ -17,44 +20,62 @@ inline constexpr char16_t kViewAlphabet[] = {u'a', u'\t', u'\r', u'\n', u' ', u'
 inline constexpr unsigned kViewStepKinds = 14;
 
 // What a refused operation must leave as it was: the text, the cursor, the selection, the
-// scroll position, the wrap and tab settings and the collapsed folds of a view.
+// scroll position, the wrap and tab settings, the collapsed folds and the modes of a view.
+// Read through const accessors only, so that looking brings no cache up to date: a fold
+// table a step left keyed by old lines is read as its update will leave it, not updated.
 struct TViewState {
   TKitString Text;
   TOffsetPoint Cursor, SelStart, SelEnd;
   bool Block = false;
-  int Top = 0, Horiz = 0, TabWidth = 0, Folds = 0;
+  int Top = 0, TopLine = 0, Horiz = 0, TabWidth = 0, WrapWidth = 0;
   TKitViewWrapMode Wrap = wmNoWrap;
+  TKitEditInternalStates Modes;
+  std::vector<std::pair<int, int>> Folds;
   friend bool operator==(const TViewState &, const TViewState &) = default;
 };
 
-inline TViewState StateOf(TKitEditView &AView) {
+inline TViewState StateOf(const TKitEditView &AView) {
   TViewState s;
+  s.Modes = AView.State();
   if (AView.Document() == nullptr) return s;
-  TScreenCache &c = AView.ScreenCache();
+  const TScreenCache &c = AView.ScreenCache();
   s.Text = KitSeqToStr(AView.CurrentDocument().Chars());
   s.Cursor = c.CursorOffset();
   s.SelStart = c.SelStartOffset();
   s.SelEnd = c.SelEndOffset();
   s.Block = c.SelBlockMode();
-  s.Top = AView.TopLineScroll();
-  s.Horiz = AView.HorizScroll();
+  s.Top = c.FirstLineScroll();
+  s.TopLine = c.FirstLinePhysical();
+  s.Horiz = c.HorizScroll();
   s.TabWidth = AView.TabWidth();
-  s.Folds = c.CollapsedFoldCount();
-  s.Wrap = AView.WrapMode();
+  s.WrapWidth = c.WrapWidth();
+  s.Wrap = c.WrapMode();
+  s.Folds = c.CollapsedFolds();
   return s;
+}
+
+inline std::string FoldsText(const std::vector<std::pair<int, int>> &AFolds) {
+  std::string t;
+  for (const auto &[first, last] : AFolds) t += " " + std::to_string(first) + "-" + std::to_string(last);
+  return t.empty() ? " none" : t;
 }
 
 // A refused step (AError) must leave the view as ABefore; otherwise the refusal and what
 // it changed are told before the run ends as a crash.
-inline void CheckUnchanged(TKitEditView &AView, const TViewState &ABefore, const std::exception &AError) {
+inline void CheckUnchanged(const TKitEditView &AView, const TViewState &ABefore, const std::exception &AError) {
   const TViewState after = StateOf(AView);
   if (after == ABefore) return;
   std::fprintf(stderr, "refused step changed the view: %s\n", AError.what());
-  std::fprintf(stderr, "  text %s, cursor %d.%d -> %d.%d, selection %d-%d -> %d-%d, top %d -> %d, horiz %d -> %d, folds %d -> %d\n",
+  std::fprintf(stderr,
+               "  text %s, cursor %d.%d -> %d.%d, selection %d-%d -> %d-%d, top %d (line %d) -> %d (line %d), "
+               "horiz %d -> %d, wrap %d/%d -> %d/%d, tab %d -> %d, modes %x -> %x\n",
                after.Text == ABefore.Text ? "same" : "changed", ABefore.Cursor.Offset, ABefore.Cursor.InCharOffset,
                after.Cursor.Offset, after.Cursor.InCharOffset, ABefore.SelStart.Offset, ABefore.SelEnd.Offset,
-               after.SelStart.Offset, after.SelEnd.Offset, ABefore.Top, after.Top, ABefore.Horiz, after.Horiz,
-               ABefore.Folds, after.Folds);
+               after.SelStart.Offset, after.SelEnd.Offset, ABefore.Top, ABefore.TopLine, after.Top, after.TopLine,
+               ABefore.Horiz, after.Horiz, ABefore.Wrap, ABefore.WrapWidth, after.Wrap, after.WrapWidth,
+               ABefore.TabWidth, after.TabWidth, static_cast<unsigned>(ABefore.Modes.ToBits()),
+               static_cast<unsigned>(after.Modes.ToBits()));
+  std::fprintf(stderr, "  folds%s ->%s\n", FoldsText(ABefore.Folds).c_str(), FoldsText(after.Folds).c_str());
   Check(false);
 }
 

@@ -132,6 +132,7 @@ class TKitCustomEditView : public TObject, public TScreenCacheParent {
 
   TKitEditHost& Host() const { return FHost; }
   TScreenCache& ScreenCache() { return *FScreenCache; }
+  const TScreenCache& ScreenCache() const { return *FScreenCache; }
   int getKitPackage() const { return pi_Kit_SYNTAX; }
 
   // --- the document ---

@@ -11,6 +11,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "kit/editor/edit_document.h"
@@ -274,6 +275,10 @@ class TScreenCache : public TObject {
     if (FDoc != nullptr) EnsureFolds();
     return FHiddenStarts.Count();
   }
+  // The collapsed folds as first and last lines, ascending, read from their marks without
+  // bringing the table up to date: ranges an edit made empty, left without marks or made
+  // overlap others are not shown, as the next update drops them.
+  std::vector<std::pair<int, int>> CollapsedFolds() const;
 
   // --- cursor and selection ---
   TKitPoint CursorPos();

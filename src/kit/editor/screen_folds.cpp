@@ -17,6 +17,55 @@ int TScreenCache::CollapsedFoldEnd(int ALine) {
   return s != nullptr && s->EEnd != nullptr ? s->EEnd->KeyLine : -1;
 }
 
+namespace {
+
+// Ranges in nesting order: by first line, an outer range before the ranges inside it.
+bool NestOrder(const std::pair<int, int>& A, const std::pair<int, int>& B) {
+  return A.first != B.first ? A.first < B.first : A.second > B.second;
+}
+
+// The index of the first range in ARanges (in nesting order) that overlaps a range before it
+// instead of nesting in it, starting on the same line or ending after it; -1 when none.
+int FirstOverlap(const std::vector<std::pair<int, int>>& ARanges) {
+  std::vector<std::pair<int, int>> open;
+  for (size_t i = 0; i < ARanges.size(); ++i) {
+    const auto [first, last] = ARanges[i];
+    while (!open.empty() && open.back().second < first) open.pop_back();
+    if (!open.empty() && (first == open.back().first || last > open.back().second)) return static_cast<int>(i);
+    open.emplace_back(first, last);
+  }
+  return -1;
+}
+
+// Exchanges the ranges of two starts on one line: each takes the other's end.
+void SwapEnds(THiddenStart& A, THiddenStart& B) {
+  if (A.EEnd == B.EEnd) return;
+  std::replace(A.EEnd->Starts.begin(), A.EEnd->Starts.end(), &A, &B);
+  std::replace(B.EEnd->Starts.begin(), B.EEnd->Starts.end(), &B, &A);
+  std::swap(A.EEnd, B.EEnd);
+}
+
+}  // namespace
+
+std::vector<std::pair<int, int>> TScreenCache::CollapsedFolds() const {
+  std::vector<TObject*> all;
+  FHiddenStarts.GetAll(all);
+  std::vector<std::pair<int, int>> ranges;
+  for (const TObject* o : all) {
+    const auto* s = static_cast<const THiddenStart*>(o);
+    const THiddenEnd* e = s->EEnd;
+    if (!s->KeyMark || !s->KeyMark->get_IsValid() || e == nullptr || !e->KeyMark || !e->KeyMark->get_IsValid())
+      continue;
+    const int first = s->KeyMark->get_Line(), last = e->KeyMark->get_Line();
+    if (first != last) ranges.emplace_back(first, last);
+  }
+  // What UpdateFolds leaves of ranges that overlap.
+  std::sort(ranges.begin(), ranges.end(), NestOrder);
+  for (int bad; (bad = FirstOverlap(ranges)) >= 0;) ranges.erase(ranges.begin() + bad);
+  std::sort(ranges.begin(), ranges.end());
+  return ranges;
+}
+
 bool TScreenCache::IsCollapsedFold(int ALine) {
   if (FDoc == nullptr || !KitInRange(ALine, 0, LinesCount() - 1))
     KitViewError("Invalid physical line on screen index: %d. Valid range: [%d, %d]", ALine, 0,
@@ -224,28 +273,25 @@ void TScreenCache::UpdateFolds() {
   FHiddenIntervalsValid = false;
   // Marks that met on one line can leave two starts there, or a start on another range's
   // end line: such ranges would overlap instead of nesting. The inner one goes.
-  for (bool again = true; again;) {
-    again = false;
+  for (;;) {
     std::vector<TObject*> all;
     FHiddenStarts.GetAll(all);
-    std::vector<THiddenStart*> list;
-    for (TObject* o : all) list.push_back(static_cast<THiddenStart*>(o));
-    std::sort(list.begin(), list.end(), [](const THiddenStart* a, const THiddenStart* b) {
-      if (a->KeyLine != b->KeyLine) return a->KeyLine < b->KeyLine;
-      return a->EEnd->KeyLine > b->EEnd->KeyLine;
-    });
-    std::vector<std::pair<int, int>> open;
-    for (THiddenStart* s : list) {
-      const int a = s->KeyLine, b = s->EEnd->KeyLine;
-      while (!open.empty() && open.back().second < a) open.pop_back();
-      const bool bad = !open.empty() && (a == open.back().first || b > open.back().second);
-      if (bad) {
-        RemoveHiddenRange(FindStart(a));
-        again = true;
-        break;
-      }
-      open.emplace_back(a, b);
+    std::vector<std::pair<std::pair<int, int>, THiddenStart*>> list;
+    for (TObject* o : all) {
+      auto* s = static_cast<THiddenStart*>(o);
+      list.push_back({{s->KeyLine, s->EEnd->KeyLine}, s});
     }
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return NestOrder(a.first, b.first); });
+    std::vector<std::pair<int, int>> ranges;
+    for (const auto& item : list) ranges.push_back(item.first);
+    const int bad = FirstOverlap(ranges);
+    if (bad < 0) break;
+    // The table removes the start it finds under the line, which need not be the inner one
+    // when two share it: that one takes the inner range first.
+    THiddenStart* inner = list[static_cast<size_t>(bad)].second;
+    THiddenStart* found = FindStart(inner->KeyLine);
+    if (found != inner) SwapEnds(*found, *inner);
+    RemoveHiddenRange(found);
   }
   if (FHiddenStarts.Count() != starts || FHiddenEnds.Count() != ends) {
     LowerFirstInvalid(0);

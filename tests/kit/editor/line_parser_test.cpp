@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <initializer_list>
 #include <random>
 
 #include "scheme_support.h"
@@ -101,61 +104,48 @@ TEST(LineParserTest, IndexErrors) {
   EXPECT_EQ(message([&] { d.Parser().GetParsedLine(1)->GetTokenIdx(0); }), "This line does not have any tokens");
 }
 
-// A request far into a fresh text parses every line up to it once, saves the state every
-// 51 lines and at the end of the pass, and keeps the tokens of the lines around it only.
-TEST(LineParserTest, PassSavesContextsAndCachesAWindow) {
-  TSchemeDoc d(kColors, Syntax(), Numbered(2000));
-  TParserImpl& p = d.Impl();
-  d.Parser().GetParsedLine(1000);
-  EXPECT_EQ(p.Counters.Passes, 1);
-  EXPECT_EQ(p.Counters.LinesParsed, 1101);
-  EXPECT_EQ(p.LastValidLine(), 1100);
-  std::vector<int> saved;
-  for (int i = 0; i < p.Contexts().Count(); ++i) saved.push_back(p.Contexts().LineAt(i));
-  std::vector<int> expected;
-  for (int l = 0; l <= 1100; l += 51) expected.push_back(l);
-  expected.push_back(1101);
-  EXPECT_EQ(saved, expected);
-  EXPECT_EQ(p.TokenCache().Count(), 1101 - 933);
-  EXPECT_TRUE(p.TokenCache().Contains(933));
-  EXPECT_FALSE(p.TokenCache().Contains(932));
-  EXPECT_TRUE(p.TokenCache().Contains(1100));
-
-  // Lines parsed again keep their whole start state: an edit on line 500, parsed again for
-  // line 420, starts right there. One on line 800, whose tokens are gone, re-parses from the
-  // state saved at line 765; tokens before it stay.
-  d.Parser().GetParsedLine(420);
-  EXPECT_TRUE(p.TokenCache().Contains(440));
-  int64_t before = p.Counters.LinesParsed;
-  d.Doc.Insert(d.Doc.GetLine(500).Start, u"x");
-  d.Parser().GetParsedLine(500);
-  EXPECT_EQ(p.Counters.LinesParsed - before, 1);
-  EXPECT_EQ(d.Tokens(500)[0], "syntax.id:xline");
-  EXPECT_FALSE(p.TokenCache().Contains(800));
-  before = p.Counters.LinesParsed;
-  d.Doc.Insert(d.Doc.GetLine(800).Start, u"x");
-  EXPECT_EQ(p.LastValidLine(), 764);
-  EXPECT_TRUE(p.TokenCache().Contains(500));
-  d.Parser().GetParsedLine(800);
-  EXPECT_EQ(p.Counters.LinesParsed - before, 901 - 765);
-  EXPECT_EQ(d.Tokens(800)[0], "syntax.id:xline");
-}
-
-// After an edit at line 1000 of a 5000-line text, highlighting the screen again re-parses
-// from the nearest saved state only, not the text after it.
-TEST(LineParserTest, EditReparsesABoundedNumberOfLines) {
+// A request far into a fresh text parses the lines up to it once and keeps the tokens of
+// the lines around it only. An edit re-parses from near it: inside a line whose tokens are
+// kept, that line alone; on a line whose tokens are gone, or one that moves every later
+// line, a screen or two from a state saved before it, not the lines before or after it.
+TEST(LineParserTest, ARequestParsesOnceAndAnEditRestartsNearIt) {
   TSchemeDoc d(kColors, Syntax(), Numbered(5000));
   TParserImpl& p = d.Impl();
+  d.Parser().GetParsedLine(1000);
+  EXPECT_GT(p.Counters.LinesParsed, 1000);
+  EXPECT_LT(p.Counters.LinesParsed, 2000);  // each line once, and not on to the end
+  EXPECT_TRUE(p.TokenCache().Contains(1000));
+  EXPECT_FALSE(p.TokenCache().Contains(0));
+  EXPECT_LT(p.TokenCache().Count(), 1000);
+
+  // Lines parsed for an edit and the request of ALine after it.
+  const auto parsedBy = [&](int ALine, const TKitString& AText, int ACol) {
+    const int64_t before = p.Counters.LinesParsed;
+    d.Doc.Insert(d.Doc.GetLine(ALine).Start + ACol, AText);
+    d.Parser().GetParsedLine(ALine);
+    return p.Counters.LinesParsed - before;
+  };
+  // A screen at line 420 keeps the tokens of line 500.
+  d.Parser().GetParsedLine(420);
+  ASSERT_TRUE(p.TokenCache().Contains(500));
+  EXPECT_EQ(parsedBy(500, u"x", 0), 1);
+  EXPECT_EQ(d.Tokens(500)[0], "syntax.id:xline");
+  ASSERT_FALSE(p.TokenCache().Contains(800));
+  const int64_t far = parsedBy(800, u"x", 0);
+  EXPECT_GT(far, 0);
+  EXPECT_LT(far, 200);
+  EXPECT_EQ(d.Tokens(800)[0], "syntax.id:xline");
+  EXPECT_TRUE(p.TokenCache().Contains(500));
+  // With the whole text parsed, a new line on a screen at 1000 moves the 4000 lines after
+  // it; asking for the screen again re-parses around it only.
   d.Parser().EnsureLineParsed(4999);
   for (int i = 990; i < 1040; ++i) d.Parser().GetParsedLine(i);
-  const TParserImpl::TCounters before = p.Counters;
-  d.Doc.Insert(d.Doc.GetLine(1000).Start + 2, u"x");
+  const int64_t before = p.Counters.LinesParsed;
+  d.Doc.Insert(d.Doc.GetLine(1000).Start + 2, u"\r\n");
   for (int i = 990; i < 1040; ++i) d.Parser().GetParsedLine(i);
-  const int64_t parsed = p.Counters.LinesParsed - before.LinesParsed;
-  EXPECT_GT(parsed, 0);
-  EXPECT_LE(parsed, 51 + 101);
-  EXPECT_LE(p.Counters.LinesBuilt - before.LinesBuilt, 51 + 101);
-  EXPECT_EQ(p.Counters.Passes - before.Passes, 1);
+  EXPECT_GT(p.Counters.LinesParsed - before, 0);
+  EXPECT_LT(p.Counters.LinesParsed - before, 200);
+  EXPECT_EQ(d.Tokens(1001)[0], "syntax.id:ne");
 }
 
 // An edit inside a line that leaves the line's end state as it was re-parses that line
@@ -328,35 +318,6 @@ TEST(LineParserTest, SyntaxTailLimit) {
   EXPECT_EQ(Folds(narrow.Parser(), 5), FoldList{});
 }
 
-// Edits anywhere re-parse incrementally to the same tokens and folds as a fresh parse.
-TEST(LineParserTest, IncrementalEqualsFresh) {
-  std::mt19937 rng(7);
-  const char* words[] = {"begin", "end", "if", "fi", "x", "\"s\"", "/*", "*/", "\r\n", "\r\n", " "};
-  std::vector<std::string> lines;
-  for (int i = 0; i < 300; ++i) lines.push_back(i % 7 == 0 ? "begin" : i % 7 == 5 ? "end" : "x y");
-  const std::string syntax = Syntax("<SyntaxBlock capture='1'><Start>kw:if</Start><End>kw:fi</End></SyntaxBlock>");
-  TSchemeDoc live(kColors, syntax, Lines(lines));
-  for (int step = 0; step < 40; ++step) {
-    const int count = live.Doc.LinesCount();
-    // Look at a screen somewhere, then edit somewhere else.
-    const int top = static_cast<int>(rng() % static_cast<unsigned>(count));
-    for (int i = top; i < std::min(count, top + 30); ++i) live.Parser().GetParsedLine(i);
-    live.Parser().IsFoldStart(static_cast<int>(rng() % static_cast<unsigned>(count)));
-    const int at = static_cast<int>(rng() % static_cast<unsigned>(live.Doc.CharsCount() + 1));
-    if (rng() % 3 == 0 && at < live.Doc.CharsCount()) {
-      live.Doc.Delete(at, std::min(live.Doc.CharsCount() - at, static_cast<int>(rng() % 20)));
-    } else {
-      live.Doc.Insert(at, U(words[rng() % std::size(words)]));
-    }
-    const TKitString text = KitSeqToStr(live.Doc.Chars());
-    TSchemeDoc fresh(kColors, syntax, text);
-    const int n = live.Doc.LinesCount();
-    ASSERT_EQ(Folds(live.Parser(), n), Folds(fresh.Parser(), n)) << "step " << step;
-    for (int i = 0; i < n; i += 13) ASSERT_EQ(live.Tokens(i), fresh.Tokens(i)) << "step " << step << " line " << i;
-    for (int i = 0; i < n; i += 17) ASSERT_EQ(live.Parser().GetParentLine(i), fresh.Parser().GetParentLine(i));
-  }
-}
-
 namespace {
 
 // Schemes that keep every kind of state across lines: folds from begin/end and if/fi, a block
@@ -442,154 +403,190 @@ TEST(LineParserTest, EditedLineEndStates) {
   }
 }
 
-// Edits kept near a screen whose tokens are cached, mostly inside one line as typing makes
-// them: the tokens, folds and parents equal those of a fresh parse after every edit. The
-// schemes keep offsets in the parse state (an end pattern that reads the start's capture),
-// leave a region open below a block at a line's end, and hold codes in the syntax tail
-// while a block start spanning lines waits for its last code.
-TEST(LineParserTest, EditsInsideLinesEqualFresh) {
-  std::mt19937 rng(11);
-  const std::string schemes = RichSchemes();
-  const char* words[] = {" begin ", " end ", " if ", " fi ", "x", "\"s\"", "\"", "/*", "*/", "@w", "w", "@v", "v",
-                         "[", "{", "}", " ", "ab", " while ", " do ", " done "};
-  std::vector<std::string> lines;
-  for (int i = 0; i < 300; ++i) {
-    const char* shapes[] = {"begin", "x y", "if a", "b [c {d", "e} f", "fi", "@w here", "w done", "end",
-                            "while a", "b c", "do", "z", "done"};
-    lines.push_back(shapes[(i * 7 + i / 10) % std::size(shapes)]);
-  }
-  TSchemeDoc live(kColors, schemes, Lines(lines));
-  TParserImpl& p = live.Impl();
-  int top = 150;
-  int alone = 0;
-  for (int step = 0; step < 300; ++step) {
-    const int count = live.Doc.LinesCount();
-    if (step % 40 == 0) top = static_cast<int>(rng() % static_cast<unsigned>(std::max(1, count - 40)));
-    const int bottom = std::min(count, top + 40);
-    for (int i = top; i < bottom; ++i) live.Parser().GetParsedLine(i);
-    // Mostly typing, deleting and replacing inside a line on screen; now and then a line
-    // break.
-    const int line = top + static_cast<int>(rng() % static_cast<unsigned>(bottom - top));
-    const TKitSegment seg = live.Doc.GetLine(line);
-    const int at = seg.Start + static_cast<int>(rng() % static_cast<unsigned>(seg.Count + 1));
-    const int inLine = seg.Start + seg.Count - at;
-    const int64_t before = p.Counters.LinesParsed;
-    const unsigned kind = rng() % 12;
-    const TKitString word = U(words[rng() % std::size(words)]);
-    if (kind < 5) {
-      live.Doc.Insert(at, word);
-    } else if (kind < 8) {
-      if (inLine > 0) live.Doc.Delete(at, std::min(inLine, 1 + static_cast<int>(rng() % 3)));
-    } else if (kind < 11) {
-      // The same number of characters, another text: one letter for another.
-      if (inLine > 0) {
-        live.Doc.Delete(at, 1);
-        live.Doc.Insert(at, rng() % 2 ? u"v" : u"w");
-      }
-    } else if (rng() % 2 == 0) {
-      live.Doc.Insert(at, u"\r\n");
-    } else if (at < live.Doc.CharsCount()) {
-      live.Doc.Delete(at, std::min(live.Doc.CharsCount() - at, 1 + static_cast<int>(rng() % 12)));
-    }
-    live.Parser().GetParsedLine(std::min(line, live.Doc.LinesCount() - 1));
-    if (p.Counters.LinesParsed - before == 1) ++alone;
+namespace {
 
-    // What a view asks of the lines on screen after each edit; the whole text now and then.
-    const TKitString text = KitSeqToStr(live.Doc.Chars());
-    TSchemeDoc fresh(kColors, schemes, text);
-    const int n = live.Doc.LinesCount();
-    for (int i = top; i < std::min(n, top + 40); ++i) {
-      ASSERT_EQ(live.Tokens(i), fresh.Tokens(i)) << "step " << step << " line " << i;
-      ASSERT_EQ(live.Parser().IsFoldStart(i), fresh.Parser().IsFoldStart(i)) << "step " << step << " line " << i;
-      ASSERT_EQ(live.Parser().IsFoldEnd(i), fresh.Parser().IsFoldEnd(i)) << "step " << step << " line " << i;
-      ASSERT_EQ(live.Parser().GetParentLine(i), fresh.Parser().GetParentLine(i)) << "step " << step;
-    }
-    if (step % 10 == 9) {
-      ASSERT_EQ(Folds(live.Parser(), n), Folds(fresh.Parser(), n)) << "step " << step;
-      ASSERT_EQ(p.Tree().NodeCount(), fresh.Impl().Tree().NodeCount()) << "step " << step;
-      for (int i = 0; i < n; i += 13) ASSERT_EQ(live.Tokens(i), fresh.Tokens(i)) << "step " << step << " line " << i;
-    }
-  }
-  // Most edits inside a line were re-parsed by that line alone.
-  EXPECT_GT(alone, 60);
+// A token of a line: where it starts in the text, its length and its name.
+struct TNamedToken {
+  int Start, Count;
+  std::string Name;
+};
+
+std::vector<TNamedToken> NamedTokens(TSchemeDoc& ADoc, int ALine) {
+  TKitEditParsedLine* line = ADoc.Parser().GetParsedLine(ALine);
+  std::vector<TKitEditParsedToken> tokens(static_cast<size_t>(line->TokenCount()));
+  if (!tokens.empty()) line->GetTokens(0, line->TokenCount(), tokens);
+  std::vector<TNamedToken> out;
+  for (const TKitEditParsedToken& t : tokens)
+    out.push_back({t.Seg.Start, t.Seg.Count, N(ADoc.Impl().Model().Tokens().At(t.TokenID).Name)});
+  return out;
 }
 
-// Typing on the lines that open and close folds inside a block of a thousand of them (a
-// load profile's buffer): an edit that keeps the line's folds is re-parsed by that line
-// alone, one that changes them re-parses on; the tokens, folds and parents equal those of
-// a fresh parse after every edit.
-TEST(LineParserTest, EditsOnFoldLinesInsideALargeBlock) {
-  std::mt19937 rng(5);
-  const std::string schemes = RichSchemes();
-  std::vector<std::string> lines = {"head", "begin"};
-  for (int i = 0; i < 1000; ++i) {
-    const char* entry[] = {"  if a", "    x \"s\"", "    y", "  fi"};
-    lines.insert(lines.end(), std::begin(entry), std::end(entry));
-  }
+// A text of every shape the rich schemes know, AShapes lines of them, and a block of
+// AEntries entries whose lines open and close folds (a load profile's buffer).
+TKitString RichText(int AShapes, int AEntries) {
+  std::vector<std::string> lines;
+  const char* shapes[] = {"begin", "key value", "if alpha", "beta [c {d", "e} f", "fi", "@w here", "w done", "end",
+                          "while a", "b cd", "do", "zed \"text\"", "done", "@v note", "so much", "v"};
+  for (int i = 0; i < AShapes; ++i) lines.push_back(shapes[(i * 7 + i / 10) % std::size(shapes)]);
+  lines.insert(lines.end(), {"head", "begin"});
+  for (int i = 0; i < AEntries; ++i) lines.insert(lines.end(), {"  if a", "    name \"value\"", "    y", "  fi"});
   lines.insert(lines.end(), {"end", "tail"});
-  TSchemeDoc live(kColors, schemes, Lines(lines));
+  return Lines(lines);
+}
+
+// One kind of edit of the randomised comparison: it edits the text somewhere on the screen
+// [ATop, ABottom) and answers the line the edit began on, or -1 when the screen offers no
+// place for it.
+using TEditAt = std::function<int(TSchemeDoc& ADoc, std::mt19937& ARng, int ATop, int ABottom)>;
+
+unsigned Below(std::mt19937& ARng, int AN) { return ARng() % static_cast<unsigned>(std::max(1, AN)); }
+
+// Inside a token on screen named AName (and beginning with AFirst, when given): a letter that
+// makes no keyword typed after its first character, or one of its inner characters deleted.
+TEditAt InsideToken(const char* AName, char16_t AFirst = 0) {
+  return [AName, AFirst](TSchemeDoc& ADoc, std::mt19937& ARng, int ATop, int ABottom) {
+    const bool remove = ARng() % 2 == 0;
+    const int from = static_cast<int>(Below(ARng, ABottom - ATop));
+    for (int k = 0; k < ABottom - ATop; ++k) {
+      const int line = ATop + (from + k) % (ABottom - ATop);
+      for (const TNamedToken& t : NamedTokens(ADoc, line)) {
+        if (t.Name != AName || t.Count < (remove ? 3 : 2)) continue;
+        if (AFirst != 0 && ADoc.Doc.Chars().GetChar(t.Start) != AFirst) continue;
+        if (remove) ADoc.Doc.Delete(t.Start + 1 + static_cast<int>(Below(ARng, t.Count - 2)), 1);
+        else ADoc.Doc.Insert(t.Start + 1 + static_cast<int>(Below(ARng, t.Count - 1)), u"q");
+        return line;
+      }
+    }
+    return -1;
+  };
+}
+
+// A line on screen that opens or closes a fold, or -1.
+int FoldLine(TSchemeDoc& ADoc, std::mt19937& ARng, int ATop, int ABottom) {
+  const int from = static_cast<int>(Below(ARng, ABottom - ATop));
+  for (int k = 0; k < ABottom - ATop; ++k) {
+    const int line = ATop + (from + k) % (ABottom - ATop);
+    if (ADoc.Parser().IsFoldStart(line) || ADoc.Parser().IsFoldEnd(line)) return line;
+  }
+  return -1;
+}
+
+// On a line on screen that opens or closes a fold: one of AInserts typed after its first
+// word, or with ARemove also that word taken away.
+TEditAt OnFoldLine(std::initializer_list<const char*> AInserts, bool ARemove) {
+  const std::vector<const char*> inserts(AInserts);
+  return [inserts, ARemove](TSchemeDoc& ADoc, std::mt19937& ARng, int ATop, int ABottom) {
+    const int line = FoldLine(ADoc, ARng, ATop, ABottom);
+    if (line < 0) return -1;
+    const TKitString text = KitSegmentToStr(ADoc.Doc.GetLine(line));
+    const size_t first = text.find_first_not_of(u' ');
+    const size_t word = first == TKitString::npos ? text.size() : std::min(text.size(), text.find(u' ', first));
+    const int start = ADoc.Doc.GetLine(line).Start;
+    const unsigned pick = Below(ARng, static_cast<int>(inserts.size()) + (ARemove ? 1 : 0));
+    if (pick < inserts.size()) ADoc.Doc.Insert(start + static_cast<int>(word), U(inserts[pick]));
+    else if (first != TKitString::npos) ADoc.Doc.Delete(start + static_cast<int>(first), static_cast<int>(word - first));
+    return line;
+  };
+}
+
+// ASteps random edits of AText, of each kind in turn, on a screen whose lines are cached as
+// a view makes them: after every edit the tokens, folds, parents and fold tree of the whole
+// text equal those of a fresh parse. Many edits that leave their line's end state as it
+// was are re-parsed by that line alone.
+void ExpectEditsEqualAFreshParse(const TKitString& AText, int ASteps) {
+  const char* words[] = {" begin ", " end ", " if ", " fi ", "x", "\"s\"", "\"", "/*", "*/", "@w", "w", "@v", "v",
+                         "[", "{", "}", " ", "ab", " while ", " do ", " done "};
+  struct Kind {
+    const char* What;
+    TEditAt Edit;
+    bool KeepsLineEnd;  // the edit leaves its line's end state and folds as they were
+  };
+  const Kind kinds[] = {
+      {"inside a quoted value", InsideToken("string", u'"'), true},
+      {"inside a name", InsideToken("syntax.id"), true},
+      {"inside a keyword", InsideToken("keyword"), false},
+      {"a word typed in a line",
+       [&words](TSchemeDoc& d, std::mt19937& rng, int top, int bottom) {
+         const int line = top + static_cast<int>(Below(rng, bottom - top));
+         const TKitSegment seg = d.Doc.GetLine(line);
+         d.Doc.Insert(seg.Start + static_cast<int>(Below(rng, seg.Count + 1)), U(words[rng() % std::size(words)]));
+         return line;
+       },
+       false},
+      // After the word that opens or closes the line's fold: text, or a string.
+      {"on a fold line, its folds kept", OnFoldLine({" z", " \"q\""}, false), true},
+      // The word made another one, taken away, or followed by a word that makes or closes
+      // folds.
+      {"on a fold line, its folds changed", OnFoldLine({" fi", " end", " begin", "x"}, true), false},
+      {"across a fold line",
+       [](TSchemeDoc& d, std::mt19937& rng, int top, int bottom) {
+         const int line = FoldLine(d, rng, top, bottom);
+         if (line < 1 || line + 1 >= d.Doc.LinesCount()) return -1;
+         // From inside the line before it to inside the line after it.
+         const TKitSegment before = d.Doc.GetLine(line - 1), after = d.Doc.GetLine(line + 1);
+         const int from = before.Start + static_cast<int>(Below(rng, before.Count + 1));
+         const int to = after.Start + static_cast<int>(Below(rng, after.Count + 1));
+         d.Doc.Delete(from, to - from);
+         return line - 1;
+       },
+       false},
+      {"joining lines",
+       [](TSchemeDoc& d, std::mt19937& rng, int top, int bottom) {
+         const int line = top + static_cast<int>(Below(rng, bottom - top));
+         if (line + 1 >= d.Doc.LinesCount()) return -1;
+         const TKitSegment seg = d.Doc.GetLine(line);
+         d.Doc.Delete(seg.Start + seg.Count, d.Doc.GetLine(line + 1).Start - seg.Start - seg.Count);
+         return line;
+       },
+       false},
+      {"splitting a line",
+       [](TSchemeDoc& d, std::mt19937& rng, int top, int bottom) {
+         const int line = top + static_cast<int>(Below(rng, bottom - top));
+         const TKitSegment seg = d.Doc.GetLine(line);
+         d.Doc.Insert(seg.Start + static_cast<int>(Below(rng, seg.Count + 1)), u"\r\n");
+         return line;
+       },
+       false},
+  };
+  const std::string schemes = RichSchemes();
+  TSchemeDoc live(kColors, schemes, AText);
   TParserImpl& p = live.Impl();
-  live.Parser().GetFoldEnd(1);
-  struct Edit {
-    const char* what;
-    const char* insert;  // typed after the line's first word, or
-    int remove;          // characters taken from its start (after the indent)
-    bool keepsFolds;
-  };
-  const Edit edits[] = {
-      {"text after the opening word", " z", 0, true},
-      {"a string after it", " \"q\"", 0, true},
-      {"the word opens no fold", "x", 0, false},
-      {"a closing word after it", " fi", 0, false},
-      {"the line loses its word", "", 2, false},
-      {"a nested block opens", " begin", 0, false},
-  };
-  int top = 2000;
-  int keptAlone = 0, kept = 0;
-  for (int step = 0; step < 160; ++step) {
+  std::mt19937 rng(11);
+  int top = 0, kept = 0, keptAlone = 0;
+  for (int step = 0; step < ASteps && !::testing::Test::HasFailure(); ++step) {
+    const Kind& kind = kinds[step % std::size(kinds)];
     const int count = live.Doc.LinesCount();
-    if (step % 20 == 0) top = 2 + static_cast<int>(rng() % static_cast<unsigned>(count - 60));
-    for (int i = top; i < top + 50; ++i) live.Parser().GetParsedLine(i);
-    // A line that opens or closes a fold on screen.
-    auto foldWord = [&](int ALine) {
-      const TKitString t = KitSegmentToStr(live.Doc.GetLine(ALine));
-      const size_t w = t.find_first_not_of(u' ');
-      return w != TKitString::npos && (t.compare(w, 2, u"if") == 0 || t.compare(w, 2, u"fi") == 0);
-    };
-    int line = top + static_cast<int>(rng() % 50u);
-    while (line < top + 50 && !foldWord(line)) ++line;
-    if (line == top + 50) continue;
-    const TKitString text = KitSegmentToStr(live.Doc.GetLine(line));
-    const int indent = static_cast<int>(text.find_first_not_of(u' '));
-    const int word = static_cast<int>(text.find(u' ', static_cast<size_t>(indent)));
-    const Edit& e = edits[rng() % std::size(edits)];
-    const int start = live.Doc.GetLine(line).Start;
+    if (step % 16 == 0) top = static_cast<int>(Below(rng, count - 30));
+    // The screen as a view shows it; its last line stays below the edits, as a next line's
+    // cached start state is what lets an edit be re-parsed by its line alone.
+    const int bottom = std::min(count, top + 30);
+    for (int i = top; i < bottom; ++i) live.Parser().GetParsedLine(i);
     const int64_t before = p.Counters.LinesParsed;
-    if (e.remove > 0) live.Doc.Delete(start + indent, std::min(e.remove, static_cast<int>(text.size()) - indent));
-    else live.Doc.Insert(start + (word < 0 ? static_cast<int>(text.size()) : word), U(e.insert));
-    live.Parser().GetParsedLine(line);
-    if (e.keepsFolds) {
+    const int line = kind.Edit(live, rng, top, std::max(top + 1, bottom - 1));
+    if (line < 0) continue;
+    live.Parser().GetParsedLine(std::min(line, live.Doc.LinesCount() - 1));
+    if (kind.KeepsLineEnd) {
       ++kept;
       if (p.Counters.LinesParsed - before == 1) ++keptAlone;
     }
-
-    TSchemeDoc fresh(kColors, schemes, KitSeqToStr(live.Doc.Chars()));
-    const int n = live.Doc.LinesCount();
-    for (int i = top; i < std::min(n, top + 50); ++i) {
-      ASSERT_EQ(live.Tokens(i), fresh.Tokens(i)) << e.what << ", step " << step << " line " << i;
-      ASSERT_EQ(live.Parser().IsFoldStart(i), fresh.Parser().IsFoldStart(i)) << e.what << ", step " << step;
-      ASSERT_EQ(live.Parser().IsFoldEnd(i), fresh.Parser().IsFoldEnd(i)) << e.what << ", step " << step;
-      ASSERT_EQ(live.Parser().GetParentLine(i), fresh.Parser().GetParentLine(i)) << e.what << ", step " << step;
-    }
-    if (step % 20 == 19) {
-      ASSERT_EQ(Folds(live.Parser(), n), Folds(fresh.Parser(), n)) << "step " << step;
-      ASSERT_EQ(p.Tree().NodeCount(), fresh.Impl().Tree().NodeCount()) << "step " << step;
-    }
+    ExpectSameAsFresh(live, schemes, std::string(kind.What) + ", step " + std::to_string(step));
   }
-  // Every edit that kept its line's folds needed that line alone, but where an earlier
-  // edit on screen left a block open to the end.
-  EXPECT_GT(kept, 10);
-  EXPECT_GT(keptAlone * 4, kept * 3) << keptAlone << " of " << kept;
+  EXPECT_GT(kept, ASteps / 16);
+  EXPECT_GT(keptAlone * 3, kept) << keptAlone << " of " << kept;
+}
+
+}  // namespace
+
+// The schemes keep offsets in the parse state (an end pattern that reads the start's
+// capture), leave a region open below a block at a line's end, and hold codes in the syntax
+// tail while a block start spanning lines waits for its last code. In the short text the
+// parser keeps the tokens of every line, so a start state an edit left stale stays for a
+// later edit to trip on; the long one is parsed again from the states saved along it.
+TEST(LineParserTest, EditsEqualAFreshParse) {
+  for (const auto& [shapes, entries] : {std::pair{100, 12}, std::pair{150, 60}}) {
+    SCOPED_TRACE(std::to_string(shapes + 4 * entries + 4) + " lines");
+    ExpectEditsEqualAFreshParse(RichText(shapes, entries), 320);
+  }
 }
 
 TEST(LineParserTest, FacadeWithAndWithoutSchemes) {

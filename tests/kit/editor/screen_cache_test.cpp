@@ -246,69 +246,90 @@ TEST(ScreenCacheTest, FoldsFollowEdits) {
 // An edit inside an update leaves the fold table keyed by old lines until someone looks:
 // every fold operation must see the table as the edit left it, never an entry that
 // bringing it up to date frees. Here the break between lines 0 and 1 goes, so the fold
-// 0-1 degenerates, and the fold 5-8 moves up a line.
+// 0-1 degenerates, and the fold 5-8 moves up a line to 4-7, where the parser now has it.
 TEST(ScreenCacheTest, FoldOperationsAfterAnEditSeeTheFoldsUpToDate) {
+  using Folds = std::vector<std::pair<int, int>>;
+  const std::string notCollapsed = "Can't do this operation with non-collapsed fold line: line: 0";
   struct Case {
     const char* Name;
     std::function<void(CacheFixture&)> Op;
+    std::string Error;  // what the operation raises
+    Folds After;        // the folds collapsed after it
   } cases[] = {
-      {"Unfold", [](CacheFixture& f) {
-         EXPECT_EQ(ErrorOf([&] { f.cache.Unfold(0, false); }),
-                   "Can't do this operation with non-collapsed fold line: line: 0");
-       }},
-      {"Unfold all", [](CacheFixture& f) { EXPECT_NE(ErrorOf([&] { f.cache.Unfold(0, true); }), ""); }},
-      {"IsCollapsedFold", [](CacheFixture& f) { EXPECT_FALSE(f.cache.IsCollapsedFold(0)); }},
-      {"CollapsedFoldEnd", [](CacheFixture& f) { EXPECT_EQ(f.cache.CollapsedFoldEnd(0), -1); }},
-      {"Fold", [](CacheFixture& f) { EXPECT_TRUE(f.cache.Fold(0, false)); }},
-      {"FoldAllIn", [](CacheFixture& f) { f.cache.FoldAllIn(-1, false, true); }},
-      {"UnfoldAllIn", [](CacheFixture& f) { f.cache.UnfoldAllIn(-1, false); }},
-      {"UnfoldAllIn top", [](CacheFixture& f) { f.cache.UnfoldAllIn(-1, true); }},
+      {"Unfold", [](CacheFixture& f) { f.cache.Unfold(0, false); }, notCollapsed, {{4, 7}}},
+      {"Unfold all", [](CacheFixture& f) { f.cache.Unfold(0, true); }, notCollapsed, {{4, 7}}},
+      {"IsCollapsedFold", [](CacheFixture& f) { EXPECT_FALSE(f.cache.IsCollapsedFold(0)); }, "<no error>", {{4, 7}}},
+      {"IsCollapsedFold moved", [](CacheFixture& f) { EXPECT_TRUE(f.cache.IsCollapsedFold(4)); }, "<no error>",
+       {{4, 7}}},
+      {"CollapsedFoldEnd", [](CacheFixture& f) { EXPECT_EQ(f.cache.CollapsedFoldEnd(0), -1); }, "<no error>",
+       {{4, 7}}},
+      {"CollapsedFoldEnd moved", [](CacheFixture& f) { EXPECT_EQ(f.cache.CollapsedFoldEnd(4), 7); }, "<no error>",
+       {{4, 7}}},
+      {"CollapsedFoldCount", [](CacheFixture& f) { EXPECT_EQ(f.cache.CollapsedFoldCount(), 1); }, "<no error>",
+       {{4, 7}}},
+      {"Fold", [](CacheFixture& f) { EXPECT_TRUE(f.cache.Fold(0, false)); }, "<no error>", {{0, 1}, {4, 7}}},
+      {"FoldAllIn", [](CacheFixture& f) { f.cache.FoldAllIn(-1, false, true); }, "<no error>", {{0, 1}, {4, 7}}},
+      {"UnfoldAllIn", [](CacheFixture& f) { f.cache.UnfoldAllIn(-1, false); }, "<no error>", {}},
+      {"UnfoldAllIn top", [](CacheFixture& f) { f.cache.UnfoldAllIn(-1, true); }, "<no error>", {}},
   };
-  // Folds 0-1 and 5-8 collapsed, then the first line break deleted with no update in
-  // between, as inside a view's update.
-  const auto joinFirstLines = [](CacheFixture& f) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CacheFixture f(NumberedLines(12));
+    // Folds 0-1 and 5-8 collapsed, then the first line break deleted with no update in
+    // between, as inside a view's update.
     f.parser->Folds = {{0, 1}, {5, 8}};
     ASSERT_TRUE(f.cache.Fold(0, false));
     ASSERT_TRUE(f.cache.Fold(5, false));
     const int eol = f.doc.GetLine(0).Start + f.doc.GetLine(0).Count;
     f.cache.BeforeDelete(eol, 2);
     f.doc.Delete(eol, 2);
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.Name);
-    CacheFixture f(NumberedLines(12));
-    joinFirstLines(f);
     f.parser->Folds = {{0, 1}, {4, 7}};
-    c.Op(f);
+    EXPECT_EQ(ErrorOf([&] { c.Op(f); }), c.Error);
     f.cache.UpdateCaches();
+    EXPECT_EQ(f.cache.CollapsedFolds(), c.After);
     int rows = 0;
     for (int l = 0; l < f.doc.LinesCount(); l = f.cache.GetNextVisibleLine(l)) ++rows;
     EXPECT_EQ(rows, f.cache.CalkVisibleCountScroll());
   }
-  // The fold that moved is found on its new line, not its old one.
-  CacheFixture f(NumberedLines(12));
-  joinFirstLines(f);
-  EXPECT_TRUE(f.cache.IsCollapsedFold(4));
-  EXPECT_EQ(f.cache.CollapsedFoldEnd(4), 7);
-  EXPECT_EQ(f.cache.CollapsedFoldCount(), 1);
 }
 
+// Edits that bring collapsed ranges to overlap instead of nesting: the inner one goes,
+// whatever order they were collapsed in, and the scroll lines agree with the visible lines.
 TEST(ScreenCacheTest, OverlapsAfterEditsAreRepaired) {
-  CacheFixture f(NumberedLines(30));
-  f.parser->Folds = {{5, 10}, {12, 20}};
-  ASSERT_TRUE(f.cache.Fold(5, false));
-  ASSERT_TRUE(f.cache.Fold(12, false));
-  // Deleting lines 9..11 brings 12's start onto 5's end line: the two would overlap.
-  const int from = f.doc.GetLine(9).Start, to = f.doc.GetLine(12).Start;
-  f.cache.BeforeDelete(from, to - from);
-  f.doc.Delete(from, to - from);
-  f.cache.UpdateCaches();
-  EXPECT_EQ(f.cache.CollapsedFoldCount(), 1);
-  EXPECT_TRUE(f.cache.IsCollapsedFold(5));
-  // The scroll lines agree with the visible lines whichever way they are counted.
-  int rows = 0;
-  for (int l = 0; l < f.doc.LinesCount(); l = f.cache.GetNextVisibleLine(l)) ++rows;
-  EXPECT_EQ(rows, f.cache.CalkVisibleCountScroll());
+  using Folds = std::vector<std::pair<int, int>>;
+  struct Case {
+    const char* Name;
+    Folds Collapsed;  // in this order
+    int From, To;     // lines From to To - 1 deleted; with To = From + 1 the break after From
+    Folds After;
+  } cases[] = {
+      // Deleting lines 9..11 brings 12's start onto 5's end line.
+      {"a start onto an end line", {{5, 10}, {12, 20}}, 9, 12, {{5, 9}}},
+      {"a start onto an end line, the later first", {{12, 20}, {5, 10}}, 9, 12, {{5, 9}}},
+      // Joining lines 2 and 3 brings both starts onto line 2.
+      {"two starts on one line", {{2, 12}, {3, 10}}, 2, 3, {{2, 11}}},
+      {"two starts on one line, the inner first", {{3, 10}, {2, 12}}, 2, 3, {{2, 11}}},
+      {"two starts on the first line", {{0, 4}, {1, 2}}, 0, 1, {{0, 3}}},
+      {"two starts on the first line, the inner first", {{1, 2}, {0, 4}}, 0, 1, {{0, 3}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    CacheFixture f(NumberedLines(30));
+    f.parser->Folds = c.Collapsed;
+    for (const auto& [first, last] : c.Collapsed) ASSERT_TRUE(f.cache.Fold(first, false));
+    const int from = c.To == c.From + 1 ? f.doc.GetLine(c.From).Start + f.doc.GetLine(c.From).Count
+                                        : f.doc.GetLine(c.From).Start;
+    const int to = f.doc.GetLine(c.To).Start;
+    f.cache.BeforeDelete(from, to - from);
+    f.doc.Delete(from, to - from);
+    // Read before the table is brought up to date, and after.
+    EXPECT_EQ(f.cache.CollapsedFolds(), c.After);
+    f.cache.UpdateCaches();
+    EXPECT_EQ(f.cache.CollapsedFolds(), c.After);
+    int rows = 0;
+    for (int l = 0; l < f.doc.LinesCount(); l = f.cache.GetNextVisibleLine(l)) ++rows;
+    EXPECT_EQ(rows, f.cache.CalkVisibleCountScroll());
+  }
 }
 
 // Nested folds whose last lines are joined end on one line: both stay collapsed under one

@@ -3,6 +3,9 @@
 // into view, client coordinates and the fold operations.
 #include <gtest/gtest.h>
 
+#include <utility>
+#include <vector>
+
 #include "key_view_support.h"
 #include "support/error_of.h"
 
@@ -192,18 +195,23 @@ TEST(ViewScrollingTest, ClientCoordinates) {
 }
 
 // Opening a fold whose first and last lines an edit in the same update joined: the fold
-// is gone and the call is refused, the view stays whole.
+// is gone, so the call is refused before it changes anything, the view's modes included;
+// the fold below it moved up a line and stays collapsed, and the view stays whole.
 TEST(ViewScrollingTest, UnfoldAfterJoiningTheFoldsLinesInOneUpdate) {
-  KeyViewFixture f(u"\nb\nc\nd");
-  f.parser->Folds = {{0, 1}};
+  KeyViewFixture f(NumberedLines(12));
+  f.parser->Folds = {{0, 1}, {5, 8}};
   f.view.Fold(0, false);
-  ASSERT_TRUE(f.view.IsCollapsedFold(0));
+  f.view.Fold(5, false);
   f.view.BeginUpdate();
-  f.doc.Delete(0, 1);
+  f.doc.Delete(f.doc.GetLine(0).Count, 2);
+  f.parser->Folds = {{0, 1}, {4, 7}};
+  f.view.IncludeState(siIncrementalSearch);
   EXPECT_EQ(ErrorOf([&] { f.view.Unfold(0, false); }),
             "Can't do this operation with non-collapsed fold line: line: 0");
+  EXPECT_TRUE(f.view.InState(siIncrementalSearch));
   f.view.EndUpdate();
-  EXPECT_EQ(f.view.GetVisibleCountScroll(), 3);
+  EXPECT_EQ(f.view.ScreenCache().CollapsedFolds(), (std::vector<std::pair<int, int>>{{4, 7}}));
+  EXPECT_EQ(f.view.GetVisibleCountScroll(), 11 - 3);
 }
 
 // A fold or unfold refused for its line leaves the view's modes as they were; one done
