@@ -237,6 +237,10 @@ void TKitCustomEditView::DeleteInScrollBlock(const TKitPoint& AScrollStart, cons
     std::vector<TScrollEdit> rows;
     rows.reserve(static_cast<size_t>(p2.Y - p1.Y) + 1);
     for (int y = p1.Y; y <= p2.Y; ++y) rows.push_back(PlanDeleteBetween({p1.X, y}, {p2.X, y}));
+    // A surrogate pair that a wrap split falls to the parts of both its rows: the lower
+    // row's part takes it.
+    for (size_t i = 0; i + 1 < rows.size(); ++i)
+      if (rows[i].End > rows[i + 1].Start) rows[i].End = std::max(rows[i].Start, rows[i + 1].Start);
     InCompoundAction([&] {
       for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
         ApplyScrollEdit(*row, false);

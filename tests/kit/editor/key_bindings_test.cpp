@@ -130,6 +130,13 @@ TEST(KeyBindingsTest, KeyPressesRunBoundCommandsAndTypeTheRest) {
   f.Press('Q', kCtrl, u'\x11');
   f.Press('Q', kCtrl, u'q');
   EXPECT_EQ(f.Text(), u"abone two\r\nthree");
+  // Nor one whose character lies outside the BMP: both of its presses go, not the first half
+  // alone.
+  const char16_t pair[] = {0xD83D, 0xDE00};
+  uint16_t key = 'Q';
+  f.view.KeyDown(key, kCtrl);
+  for (char16_t c : pair) f.view.KeyPress(c);
+  EXPECT_EQ(f.Text(), u"abone two\r\nthree");
   // AltGr (Ctrl+Alt) types its character; Ctrl+Alt+Backspace is still looked up.
   f.Press('Q', kCtrl | kAlt, u'@');
   EXPECT_EQ(f.Text(), u"abone two\r\nthree@");

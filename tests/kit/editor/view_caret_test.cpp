@@ -251,6 +251,13 @@ TEST(ViewCaretTest, NoCommandLeavesTheCaretInsideASurrogatePair) {
       for (TKitEditCommand c : commands) f.view.InvokeCommand(c);
     };
   };
+  // The pair typed as the window delivers it: one key, then its two halves.
+  const auto typePair = [](F& f) {
+    uint16_t key = 0xBA;
+    f.view.KeyDown(key, 0);
+    f.view.KeyPress(kHigh);
+    f.view.KeyPress(kLow);
+  };
   // "aEb\r\nEE\r\nxy": the pair at 1-2, two pairs at 6-9 (the whole of line 1), x at 12.
   const char16_t* three = u"aEb\r\nEE\r\nxy";
   // "abcdE...": with a ruler of 6 columns the first row ends with the pair's first half.
@@ -286,6 +293,27 @@ TEST(ViewCaretTest, NoCommandLeavesTheCaretInsideASurrogatePair) {
          f.Type(u"X");
        },
        2, u"aXb\r\nEE\r\nxy"},
+      {"a pair typed over a selection", three, 0,
+       [typePair](F& f) {
+         f.view.SetSelection(3, 4, false);
+         typePair(f);
+       },
+       5, u"aEE\r\nEE\r\nxy"},
+      {"and undone as one character", three, 0,
+       [typePair](F& f) {
+         f.view.SetSelection(3, 4, false);
+         typePair(f);
+         f.view.InvokeCommand(sedUndo);
+       },
+       -1, u"aEb\r\nEE\r\nxy"},
+      {"a pair typed in overwrite over a pair, then undone", three, 0,
+       [at, typePair](F& f) {
+         at(f, 6);
+         f.Setting(vsOverwrite, true);
+         typePair(f);
+         f.view.InvokeCommand(sedUndo);
+       },
+       6, u"aEb\r\nEE\r\nxy"},
       {"a block cutting pairs on a middle row", u"abcd\r\nEEx\r\nabcd", 0,
        [](F& f) { f.view.SetSelection(TKitPoint{1, 0}, TKitPoint{3, 2}, true); }, -1},
       {"a block deleted across pairs on a middle row", u"abcd\r\nEEx\r\nabcd", 0,
@@ -316,6 +344,12 @@ TEST(ViewCaretTest, NoCommandLeavesTheCaretInsideASurrogatePair) {
       {"up onto it from the row below too", u"abcdEfghijklmn", 6, run(10, {sedUp}), 6},
       {"delete at the row end takes the wrapped pair", wrapped, 6, run(4, {sedDeleteChar}), 4, u"abcdfghij"},
       {"delete to the wrap takes the wrapped pair too", wrapped, 6, run(1, {sedDeleteToLineWrap}), 1, u"afghij"},
+      {"a block deleted over both rows of the wrapped pair", u"abcdEfghijklmn\r\nxyz", 6,
+       [](F& f) {
+         f.view.SetSelection(TKitPoint{0, 0}, TKitPoint{7, 2}, true);
+         f.view.InvokeCommand(sedDeleteChar);
+       },
+       0, u"\r\nxyz"},
       {"a click at the start of the row after the wrap", wrapped, 6,
        [](F& f) { f.view.MouseDown(mbLeft, 0, f.view.GutterWidth() + 1, 16 + 4); }, -1},
   };
