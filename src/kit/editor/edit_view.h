@@ -407,7 +407,8 @@ class TKitCustomEditView : public TObject, public TScreenCacheParent {
   // ran; the character the same press produces is then ignored.
   void KeyDown(uint16_t& AKey, TKitShiftState AShift);
   // A typed character (after its KeyDown). A character outside the BMP comes as two
-  // presses, its halves, and is typed once the second one comes.
+  // presses, its halves, and is typed once the second one comes; a first half that no
+  // second one follows is dropped.
   void KeyPress(char16_t AChar);
   TKitEditCommandList& DefaultKeyBindings() { return DefaultCommands(); }
   TKitEditCommandList& CustomKeyBindings() { return *FCustomCommands; }
@@ -786,9 +787,8 @@ class TKitCustomEditView : public TObject, public TScreenCacheParent {
   bool FIgnoreKeyPress = false;
   bool FIgnoreLowHalf = false;  // the character ignored was the first half of a surrogate pair
   // A typed first half of a surrogate pair, held until its second half comes, so that the
-  // character is typed (and undone) as one.
+  // character is typed (and undone) as one; without it, it is no character and goes.
   char16_t FHeldHighHalf = 0;
-  void TypeHeldHighHalf();
   int FScrollDirX = 0;
   int FScrollDirY = 0;
   bool FScrollBarVisibleX = false;

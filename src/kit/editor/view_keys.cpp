@@ -47,7 +47,7 @@ bool TKitCustomEditView::RunnableBinding(const TKitEditCommandBinding& ABinding,
 
 void TKitCustomEditView::KeyDown(uint16_t& AKey, TKitShiftState AShift) {
   if (InState(siDestroing)) return;
-  TypeHeldHighHalf();  // a first half that no second followed is typed as it is
+  FHeldHighHalf = 0;  // a first half that no second one followed
   if (OnKeyDown) OnKeyDown(this, AKey, AShift);
   // No bracket of its own: a command that runs opens one, a key that types needs none.
   [&] {
@@ -119,22 +119,14 @@ void TKitCustomEditView::KeyPress(char16_t AChar) {
   if (ch != 0) DoTypedChar(ch);
 }
 
-void TKitCustomEditView::TypeHeldHighHalf() {
-  if (FHeldHighHalf == 0) return;
-  const char16_t high = FHeldHighHalf;
-  FHeldHighHalf = 0;
-  InvokeCommand(sedChar, TKitString(1, high), true);
-}
-
 void TKitCustomEditView::DoTypedChar(char16_t& AKey) {
   const bool high = AKey >= 0xD800 && AKey <= 0xDBFF, low = AKey >= 0xDC00 && AKey <= 0xDFFF;
-  if (low && FHeldHighHalf != 0) {
-    const TKitString pair{FHeldHighHalf, AKey};
-    FHeldHighHalf = 0;
-    InvokeCommand(sedChar, pair, true);
+  const char16_t held = FHeldHighHalf;
+  FHeldHighHalf = 0;
+  if (low && held != 0) {
+    InvokeCommand(sedChar, TKitString{held, AKey}, true);
     return;
   }
-  TypeHeldHighHalf();
   if (AKey <= 31 || AKey == 127) return;
   if (InIncrementalSearch()) {
     InvokeCommand(sedIncrementalSearchAddChar, TKitString(1, AKey), true);

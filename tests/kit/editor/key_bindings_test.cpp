@@ -137,6 +137,16 @@ TEST(KeyBindingsTest, KeyPressesRunBoundCommandsAndTypeTheRest) {
   f.view.KeyDown(key, kCtrl);
   for (char16_t c : pair) f.view.KeyPress(c);
   EXPECT_EQ(f.Text(), u"abone two\r\nthree");
+  // Typed, the two presses make one character; a first half alone is none.
+  key = 0xBA;
+  f.view.KeyDown(key, 0);
+  for (char16_t c : pair) f.view.KeyPress(c);
+  f.Press(0xBA, 0, pair[0]);
+  f.Press(0xBA, 0, u'-');
+  f.Press(0xBA, 0, pair[0]);
+  EXPECT_EQ(f.Text(), u"abone two\r\nthree\xD83D\xDE00-");
+  f.view.InvokeCommand(sedDeletePrevChar);
+  f.view.InvokeCommand(sedDeletePrevChar);
   // AltGr (Ctrl+Alt) types its character; Ctrl+Alt+Backspace is still looked up.
   f.Press('Q', kCtrl | kAlt, u'@');
   EXPECT_EQ(f.Text(), u"abone two\r\nthree@");
