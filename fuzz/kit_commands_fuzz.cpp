@@ -6,7 +6,9 @@
 // triple clicks, the gutter, auto-scroll ticks) and drags of a selection dropped into either
 // view. No step may crash, hang, fail an assertion
 // or leave a bracket open; a refused step changes neither view; the cursor stays in the
-// text; and undoing everything brings the text back to what it was.
+// text, and neither it nor a selection end rests between the halves of a surrogate pair;
+// in a session whose texts carry only whole pairs no step leaves half of one; and undoing
+// everything brings the text back to what it was.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -22,14 +24,43 @@ using fuzz::Script;
 
 constexpr char16_t kAlphabet[] = {u'a', u'\t', u'\r', u'\n', u' ', u'(', u'.', u'b', 0xD800, u'x', u'\u00e9'};
 
+// Half the sessions (those whose input ends in an odd byte) type, paste and drop 0xD800
+// only as the first half of a whole pair, so that their text never holds half of one.
+bool gWholePairs = false;
+
+TKitString Text(Script& s) {
+  TKitString t = s.Text(kAlphabet, 7);
+  if (!gWholePairs) return t;
+  TKitString paired;
+  for (char16_t c : t) {
+    paired += c;
+    if (c == 0xD800) paired += char16_t{0xDC00};
+  }
+  return paired;
+}
+
+bool HasHalfPair(TKitCharSeq& AChars) {
+  const int n = AChars.Count();
+  for (int i = 0; i < n; ++i) {
+    const char16_t c = AChars.GetChar(i);
+    if (c >= 0xD800 && c <= 0xDBFF && (i + 1 == n || !KitSplitsSurrogatePair(AChars, i + 1))) return true;
+    if (c >= 0xDC00 && c <= 0xDFFF && !KitSplitsSurrogatePair(AChars, i)) return true;
+  }
+  return false;
+}
+
 void CheckView(TKitEditView& view) {
   Check(!view.IsUpdating());
   if (view.Document() == nullptr) return;
-  const int n = view.CurrentDocument().CharsCount();
+  TKitCharSeq& chars = view.CurrentDocument().Chars();
+  const int n = chars.Count();
   const TOffsetPoint cur = view.ScreenCache().CursorOffset();
   Check(cur.Offset >= 0 && cur.Offset <= n && cur.InCharOffset >= 0);
   const TOffsetPoint s = view.SelectionOffsetStart(), e = view.SelectionOffsetEnd();
   Check(s.Offset >= 0 && s.Offset <= n && e.Offset >= 0 && e.Offset <= n);
+  Check(!KitSplitsSurrogatePair(chars, cur.Offset) && !KitSplitsSurrogatePair(chars, s.Offset) &&
+        !KitSplitsSurrogatePair(chars, e.Offset));
+  if (gWholePairs) Check(!HasHalfPair(chars));
 }
 
 const uint16_t kKeys[] = {kVkBack, kVkTab, kVkReturn, kVkEscape, kVkSpace, kVkPrior, kVkNext, kVkEnd, kVkHome,
@@ -68,7 +99,7 @@ void Step(Script& s, TKitEditView& view, TKitEditView& other, TFakeEditHost& hos
     case 2: {
       const auto command = static_cast<TKitEditCommand>(s.Pick(kKitEditCommandCount));
       TKitCommandArg arg;
-      if (s.Byte() & 1) arg = s.Text(kAlphabet, 7);
+      if (s.Byte() & 1) arg = Text(s);
       view.InvokeCommand(command, arg, true);
       break;
     }
@@ -79,7 +110,7 @@ void Step(Script& s, TKitEditView& view, TKitEditView& other, TFakeEditHost& hos
       break;
     }
     case 4:
-      for (char16_t c : s.Text(kAlphabet, 7)) view.KeyPress(c);
+      for (char16_t c : Text(s)) view.KeyPress(c);
       break;
     case 5: {
       static const TKitViewSetting settings[] = {vsOverwrite,   vsUseTabs,           vsAutoIndent, vsKeepBlanks,
@@ -110,7 +141,7 @@ void Step(Script& s, TKitEditView& view, TKitEditView& other, TFakeEditHost& hos
       break;
     }
     case 8:
-      host.FakeClipboard().SetText(s.Text(kAlphabet, 7), s.Byte() & 1);
+      host.FakeClipboard().SetText(Text(s), s.Byte() & 1);
       break;
     case 9: {
       const int x = s.Pick(40), y = s.Pick(12);
@@ -123,7 +154,7 @@ void Step(Script& s, TKitEditView& view, TKitEditView& other, TFakeEditHost& hos
         case 0: view.VScrollMessage(static_cast<TKitScrollCode>(s.Pick(9)), s.Pick(40000)); break;
         case 1: view.HScrollMessage(static_cast<TKitScrollCode>(s.Pick(9)), s.Pick(40000)); break;
         case 2: view.DoMouseWheel(static_cast<TKitShiftState>(s.Byte() & 4), static_cast<int>(s.Byte()) * 7 - 900); break;
-        case 3: view.ExternalDrop(s.Text(kAlphabet, 7), s.Byte() & 1); break;
+        case 3: view.ExternalDrop(Text(s), s.Byte() & 1); break;
         default: view.SetReadOnly(!view.ReadOnly()); break;
       }
       break;
@@ -132,7 +163,7 @@ void Step(Script& s, TKitEditView& view, TKitEditView& other, TFakeEditHost& hos
       break;
     default: {
       const auto command = static_cast<TKitEditCommand>(s.Pick(kKitEditCommandCount));
-      other.InvokeCommand(command, s.Text(kAlphabet, 7), false);
+      other.InvokeCommand(command, Text(s), false);
       break;
     }
   }
@@ -142,6 +173,7 @@ void Step(Script& s, TKitEditView& view, TKitEditView& other, TFakeEditHost& hos
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Script s(data, size);
+  gWholePairs = size > 0 && (data[size - 1] & 1) != 0;
   TFakeEditHost host;
   host.Client = {0, 0, 300, 96};
   TKitEditDocument doc;

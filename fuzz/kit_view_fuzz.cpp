@@ -3,8 +3,9 @@
 // widths, tab widths, scrolling, cursor and selection, highlights and special
 // characters. No step may crash, hang or fail an assertion, a refused one changes
 // nothing; after the last, the
-// rows map back to the offsets they show and the scroll lines of the visible
-// lines rise one by one.
+// rows map back to the offsets they show, the scroll lines of the visible
+// lines rise one by one, and outside an open update the cursor and the
+// selection ends lie outside surrogate pairs.
 #include <memory>
 #include <cstddef>
 #include <cstdint>
@@ -41,6 +42,12 @@ void CheckModel(TKitEditView &view) {
   }
   const TOffsetPoint cur = c.CursorOffset();
   Check(cur.Offset >= 0 && cur.Offset <= doc.CharsCount());
+  // Neither the cursor nor a selection end between the halves of a surrogate pair, once
+  // the view's update is closed (an edit's positions are put right then).
+  if (!view.IsUpdating())
+    Check(!KitSplitsSurrogatePair(doc.Chars(), cur.Offset) &&
+          !KitSplitsSurrogatePair(doc.Chars(), c.SelStartOffset().Offset) &&
+          !KitSplitsSurrogatePair(doc.Chars(), c.SelEndOffset().Offset));
   Check(c.LinesOnScreenScroll() >= 1 && c.LinesOnScreenScroll() <= c.ScreenHeightLines());
 }
 

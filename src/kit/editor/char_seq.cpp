@@ -183,6 +183,14 @@ int KitSeqFindBackEx(const TKitString& Pattern, TKitCharSeq& Seq, int Start, int
   return -1;
 }
 
+bool KitSplitsSurrogatePair(TKitCharSeq& Seq, int AOffset) {
+  if (AOffset <= 0 || AOffset >= Seq.Count()) return false;
+  const char16_t low = Seq.GetChar(AOffset);
+  if (low < 0xDC00 || low > 0xDFFF) return false;
+  const char16_t high = Seq.GetChar(AOffset - 1);
+  return high >= 0xD800 && high <= 0xDBFF;
+}
+
 int KitSeqScanChars(const TKitString& Chars, TKitCharSeq& Seq, int Start, bool Backward, bool NotInSet,
                     int Count) {
   const int n = Seq.Count();

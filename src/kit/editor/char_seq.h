@@ -130,6 +130,10 @@ inline int KitSeqFindLastNotOf(const TKitString& Chars, TKitCharSeq& Seq, int St
   return KitSeqScanChars(Chars, Seq, Start, true, true, Count);
 }
 
+// True when AOffset lies between the two halves of a surrogate pair: a high unit before
+// it and a low one at it. No caret, selection end or edit may fall there.
+bool KitSplitsSurrogatePair(TKitCharSeq& Seq, int AOffset);
+
 // The hashes of the parser's and the fold tables' keys.
 uint32_t KitSedIntHash(uint32_t X);
 // Index is 1-based, as string positions of the original string type were.

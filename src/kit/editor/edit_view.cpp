@@ -672,7 +672,10 @@ TSquaredSeq::TSquaredSeq(TKitCustomEditView& AView, const TKitPoint& AStart, con
     const TKitPoint l{s.X, y}, r{e.X, y};
     if (l.X != r.X) {
       TOffsetPoint ol = c.ScrollPtToOffsetPt(l);
-      const TOffsetPoint orr = c.ScrollPtToOffsetPt(r);
+      TOffsetPoint orr = c.ScrollPtToOffsetPt(r);
+      // A side between the halves of a surrogate pair takes the whole pair, as a block edit does.
+      if (KitSplitsSurrogatePair(doc.Chars(), ol.Offset)) --ol.Offset;
+      if (KitSplitsSurrogatePair(doc.Chars(), orr.Offset)) ++orr.Offset;
       const TKitSegment line = doc.GetLine(doc.GetLineByOffset(ol.Offset));
       const int lineEnd = line.Start + line.Count;
       int lead = 0, trail = 0;

@@ -407,7 +407,9 @@ class TKitCustomEditView : public TObject, public TScreenCacheParent {
   // bindings for the current mode (two-stroke shortcuts too). Key becomes 0 when a command
   // ran; the character the same press produces is then ignored.
   void KeyDown(uint16_t& AKey, TKitShiftState AShift);
-  // A typed character (after its KeyDown).
+  // A typed character (after its KeyDown). A character outside the BMP comes as two
+  // presses, its halves, and is typed once the second one comes; a first half that no
+  // second one follows is dropped.
   void KeyPress(char16_t AChar);
   TKitEditCommandList& DefaultKeyBindings() { return DefaultCommands(); }
   TKitEditCommandList& CustomKeyBindings() { return *FCustomCommands; }
@@ -784,6 +786,10 @@ class TKitCustomEditView : public TObject, public TScreenCacheParent {
   TKitSedIntConversionCache FCachedWin{50};
   int FMouseWheelAcc = 0;
   bool FIgnoreKeyPress = false;
+  bool FIgnoreLowHalf = false;  // the character ignored was the first half of a surrogate pair
+  // A typed first half of a surrogate pair, held until its second half comes, so that the
+  // character is typed (and undone) as one; without it, it is no character and goes.
+  char16_t FHeldHighHalf = 0;
   int FScrollDirX = 0;
   int FScrollDirY = 0;
   bool FScrollBarVisibleX = false;

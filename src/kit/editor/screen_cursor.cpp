@@ -65,6 +65,9 @@ TOffsetPoint TScreenCache::CorrectScrollPoint(const TOffsetPoint& APoint, TScrol
     if (ADirection == scBackward) p.InCharOffset = 0;
     else p = {p.Offset + 1, 0};
   }
+  // Never between the halves of a surrogate pair, where typing would split it: a move
+  // forward passes the pair, anything else stops before it.
+  if (KitSplitsSurrogatePair(Doc().Chars(), p.Offset)) p = {ADirection == scForward ? p.Offset + 1 : p.Offset - 1, 0};
   return p;
 }
 

@@ -145,6 +145,11 @@ void TUndoManager::Push(TUndoActionPtr ANew) {
     FDoc->UndoNotRecorded();
     return;
   }
+  if (FPendingCompound) PushAction(std::move(FPendingCompound));
+  PushAction(std::move(ANew));
+}
+
+void TUndoManager::PushAction(TUndoActionPtr ANew) {
   if (FActList.RedoCount() > 0) {
     FActList.CutRedo();
     FDoc->UndoRedoCut(FActList.UndoCount());
@@ -177,12 +182,14 @@ void TUndoManager::PushCustomAction(int AAuthorID, TKitDocUndoInfoPtr AOldInfo) 
 
 void TUndoManager::BeginCompoundAction(int AAuthorID, TKitDocUndoInfoPtr AOldInfo) {
   ZV_ASSERT(!FCompoundEdit);
-  Push(std::make_unique<TCompoundAction>(this, std::move(AOldInfo), AAuthorID));
+  // Recorded with its first inner action (see Push).
+  FPendingCompound = std::make_unique<TCompoundAction>(this, std::move(AOldInfo), AAuthorID);
   FCompoundEdit = true;
 }
 
 void TUndoManager::EndCompoundAction() {
   ZV_ASSERT(FCompoundEdit);
+  FPendingCompound.reset();  // nothing was recorded inside
   FCompoundEdit = false;
 }
 

@@ -159,11 +159,15 @@ class TUndoManager : public TObject {
 
  private:
   void Push(TUndoActionPtr ANew);
+  void PushAction(TUndoActionPtr ANew);
   static bool Find(const std::deque<TUndoActionPtr>& AStack, int AAuthorID);
   TKitDocUndoInfoPtr Step(bool AUndo, int AAuthorID, TKitDocUndoInfoPtr ANewInfo);
 
   int FLimit;
   bool FCompoundEdit = false;
+  // The open compound action until its first inner action is recorded: a compound edit
+  // that changes nothing leaves the history, the redo stack included, as it was.
+  TUndoActionPtr FPendingCompound;
   TUndoActionList FActList;
   TKitEditDocument* FDoc;
 };

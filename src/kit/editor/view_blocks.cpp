@@ -12,6 +12,9 @@ namespace {
 
 // A scroll point resolved to the character under it and that character's columns. A point
 // past the end of a row that does not end its line (a wrap break) is the next row's start.
+// A point between the halves of a surrogate pair (a block's column on another row, a wrap
+// inside the pair) is the pair's start, or its end for the end of a range (AEnd), so that
+// no edit splits the pair.
 struct TResolvedPoint {
   TOffsetPoint Pt;
   int Left = 0;
@@ -19,7 +22,7 @@ struct TResolvedPoint {
   bool LineEnd = false;
 };
 
-TResolvedPoint Resolve(TScreenCache& C, TKitEditDocument& ADoc, const TKitPoint& P) {
+TResolvedPoint Resolve(TScreenCache& C, TKitEditDocument& ADoc, const TKitPoint& P, bool AEnd = false) {
   TResolvedPoint r;
   r.Pt = C.ScrollPtToOffsetPt(P);
   C.GetScrollCharScrollBounds(P, r.Left, r.Right);
@@ -27,6 +30,11 @@ TResolvedPoint Resolve(TScreenCache& C, TKitEditDocument& ADoc, const TKitPoint&
   if (!r.LineEnd && P.X >= r.Right) {
     r.Pt = {r.Pt.Offset + 1, 0};
     r.Left = r.Right = P.X;
+  }
+  if (KitSplitsSurrogatePair(ADoc.Chars(), r.Pt.Offset)) {
+    r.Pt = {r.Pt.Offset + (AEnd ? 1 : -1), 0};
+    r.Left = r.Right = P.X;  // no columns to pad
+    r.LineEnd = KitIsLineEndOffset(ADoc, r.Pt.Offset);
   }
   return r;
 }
@@ -104,7 +112,7 @@ TKitCustomEditView::TScrollEdit TKitCustomEditView::PlanScrollReplace(const TKit
   TScreenCache& c = *FScreenCache;
   TKitPoint s = AScrollStart, e = AScrollEnd;
   if (KitPointBefore(e, s)) std::swap(s, e);
-  const TResolvedPoint rs = Resolve(c, *FFDoc, s), re = Resolve(c, *FFDoc, e);
+  const TResolvedPoint rs = Resolve(c, *FFDoc, s), re = e == s ? rs : Resolve(c, *FFDoc, e, true);
   TScrollEdit edit;
   edit.Start = rs.Pt.Offset;
   edit.End = std::max(edit.Start, re.Pt.Offset);
@@ -229,6 +237,10 @@ void TKitCustomEditView::DeleteInScrollBlock(const TKitPoint& AScrollStart, cons
     std::vector<TScrollEdit> rows;
     rows.reserve(static_cast<size_t>(p2.Y - p1.Y) + 1);
     for (int y = p1.Y; y <= p2.Y; ++y) rows.push_back(PlanDeleteBetween({p1.X, y}, {p2.X, y}));
+    // A surrogate pair that a wrap split falls to the parts of both its rows: the lower
+    // row's part takes it.
+    for (size_t i = 0; i + 1 < rows.size(); ++i)
+      if (rows[i].End > rows[i + 1].Start) rows[i].End = std::max(rows[i].Start, rows[i + 1].Start);
     InCompoundAction([&] {
       for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
         ApplyScrollEdit(*row, false);

@@ -173,6 +173,18 @@ void TKitCustomEditView::ScrollToCursorEx(bool AAvoidScreenEdge) { ScrollToPos(C
 
 // --- the move rule ---
 
+namespace {
+
+// Where a vertical move that met the column between the halves of a surrogate pair on row
+// AY goes: the pair's start, or its end when the row starts between them (a wrap split the
+// pair), so that the caret stays on the row it moved to.
+TScrollCorrectDirection PairSideOnRow(TScreenCache& C, TKitEditDocument& ADoc, int AOffset, int AY) {
+  return KitSplitsSurrogatePair(ADoc.Chars(), AOffset) && AOffset == C.GetScrollLineOffStart(AY) ? scForward
+                                                                                                   : scBackward;
+}
+
+}  // namespace
+
 bool TKitCustomEditView::IsValidScrollX(int AX, int AY, bool ANoVirtual, bool ABlock) {
   if (AX < 0) return false;
   TScreenCache& c = *FScreenCache;
@@ -209,7 +221,10 @@ TKitPoint TKitCustomEditView::GetMovedScrollPos(const TKitPoint& AFrom, bool ABa
       int width;
       c.ScrollPosToScreenPix(from, pix, width);
       const TKitPoint p = c.ScreenPixToScrollPos(pix, ny);
-      return {ValidScrollX(p.X, ny, false, ABlock), ny};
+      const TKitPoint to{ValidScrollX(p.X, ny, false, ABlock), ny};
+      const int offset = c.ScrollPtToOffsetPt(to).Offset;
+      if (!KitSplitsSurrogatePair(doc.Chars(), offset)) return to;
+      return c.OffsetToScroll(PairSideOnRow(c, doc, offset, ny) == scForward ? offset + 1 : offset - 1);
     }
     case muChar: {
       const int64_t x = int64_t{from.X} + d;
@@ -367,7 +382,7 @@ void TKitCustomEditView::RestoreCursorColumn() {
     if (KitOffsetPointLess(last, p)) p = last;
     const TOffsetPoint old = c.CursorOffset(), start = c.SelStartOffset(), end = c.SelEndOffset();
     const bool block = c.SelBlockMode();
-    c.SetCursorOffset(p, scBackward, block);
+    c.SetCursorOffset(p, PairSideOnRow(c, CurrentDocument(), p.Offset, cursor.Y), block);
     const TOffsetPoint now = c.CursorOffset();
     if (start == old || end == old) c.SetSelection(start == old ? now : start, end == old ? now : end, block);
   });

@@ -224,7 +224,14 @@ void TKitCustomEditView::ExecuteCommand(TKitEditCommand ACommand, const TKitComm
       if (!DeleteToLineEnd(ACommand == sedDeleteToLineWrap)) DoBeep();
       break;
     case sedChar:
-      if (AArg.has_value() && !AArg->empty()) InsertCharAtCursor((*AArg)[0], 1, overwrite);
+      // The first character, both halves of it when it lies outside the BMP.
+      if (AArg.has_value() && !AArg->empty()) {
+        const TKitString& a = *AArg;
+        if (a.size() >= 2 && a[0] >= 0xD800 && a[0] <= 0xDBFF && a[1] >= 0xDC00 && a[1] <= 0xDFFF)
+          InsertAtCursor(a.substr(0, 2), overwrite);
+        else
+          InsertCharAtCursor(a[0], 1, overwrite);
+      }
       break;
     case sedStr:
       if (AArg.has_value()) InsertAtCursor(*AArg, overwrite);

@@ -47,10 +47,12 @@ bool TKitCustomEditView::RunnableBinding(const TKitEditCommandBinding& ABinding,
 
 void TKitCustomEditView::KeyDown(uint16_t& AKey, TKitShiftState AShift) {
   if (InState(siDestroing)) return;
+  FHeldHighHalf = 0;  // a first half that no second one followed
   if (OnKeyDown) OnKeyDown(this, AKey, AShift);
   // No bracket of its own: a command that runs opens one, a key that types needs none.
   [&] {
     FIgnoreKeyPress = true;
+    FIgnoreLowHalf = false;
     const bool ctrl = (AShift & KitShift(ssCtrl)) != 0;
     if (AKey == 0) {
       // Taken by OnKeyDown: no lookup (an empty binding has shortcut 0 too).
@@ -100,8 +102,16 @@ void TKitCustomEditView::KeyDown(uint16_t& AKey, TKitShiftState AShift) {
 
 void TKitCustomEditView::KeyPress(char16_t AChar) {
   if (InState(siDestroing)) return;
+  // A character outside the BMP comes as two presses: an ignored one goes whole.
+  const bool low = AChar >= 0xDC00 && AChar <= 0xDFFF;
+  if (FIgnoreLowHalf && low) {
+    FIgnoreLowHalf = false;
+    return;
+  }
+  FIgnoreLowHalf = false;
   if (FIgnoreKeyPress) {
     FIgnoreKeyPress = false;
+    FIgnoreLowHalf = AChar >= 0xD800 && AChar <= 0xDBFF;
     return;
   }
   char16_t ch = AChar;
@@ -110,8 +120,21 @@ void TKitCustomEditView::KeyPress(char16_t AChar) {
 }
 
 void TKitCustomEditView::DoTypedChar(char16_t& AKey) {
+  const bool high = AKey >= 0xD800 && AKey <= 0xDBFF, low = AKey >= 0xDC00 && AKey <= 0xDFFF;
+  const char16_t held = FHeldHighHalf;
+  FHeldHighHalf = 0;
+  if (low && held != 0) {
+    InvokeCommand(sedChar, TKitString{held, AKey}, true);
+    return;
+  }
   if (AKey <= 31 || AKey == 127) return;
-  InvokeCommand(InIncrementalSearch() ? sedIncrementalSearchAddChar : sedChar, TKitString(1, AKey), true);
+  if (InIncrementalSearch()) {
+    InvokeCommand(sedIncrementalSearchAddChar, TKitString(1, AKey), true);
+  } else if (high) {
+    FHeldHighHalf = AKey;
+  } else {
+    InvokeCommand(sedChar, TKitString(1, AKey), true);
+  }
 }
 
 }  // namespace zv

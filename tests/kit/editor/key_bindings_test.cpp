@@ -130,6 +130,23 @@ TEST(KeyBindingsTest, KeyPressesRunBoundCommandsAndTypeTheRest) {
   f.Press('Q', kCtrl, u'\x11');
   f.Press('Q', kCtrl, u'q');
   EXPECT_EQ(f.Text(), u"abone two\r\nthree");
+  // Nor one whose character lies outside the BMP: both of its presses go, not the first half
+  // alone.
+  const char16_t pair[] = {0xD83D, 0xDE00};
+  uint16_t key = 'Q';
+  f.view.KeyDown(key, kCtrl);
+  for (char16_t c : pair) f.view.KeyPress(c);
+  EXPECT_EQ(f.Text(), u"abone two\r\nthree");
+  // Typed, the two presses make one character; a first half alone is none.
+  key = 0xBA;
+  f.view.KeyDown(key, 0);
+  for (char16_t c : pair) f.view.KeyPress(c);
+  f.Press(0xBA, 0, pair[0]);
+  f.Press(0xBA, 0, u'-');
+  f.Press(0xBA, 0, pair[0]);
+  EXPECT_EQ(f.Text(), u"abone two\r\nthree\xD83D\xDE00-");
+  f.view.InvokeCommand(sedDeletePrevChar);
+  f.view.InvokeCommand(sedDeletePrevChar);
   // AltGr (Ctrl+Alt) types its character; Ctrl+Alt+Backspace is still looked up.
   f.Press('Q', kCtrl | kAlt, u'@');
   EXPECT_EQ(f.Text(), u"abone two\r\nthree@");

@@ -3,6 +3,8 @@
 // of selections.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "key_view_support.h"
 #include "support/error_of.h"
 
@@ -195,6 +197,187 @@ TEST(ViewCaretTest, GotoAndDragPositions) {
   EXPECT_EQ(f.view.GetWordDragPos({8, 0}, false), (TKitPoint{7, 0}));   // the last word's end
   EXPECT_EQ(f.view.GetLineDragPos({5, 0}, true), (TKitPoint{14, 0}));
   EXPECT_EQ(f.view.GetLineDragPos({5, 0}, false), (TKitPoint{0, 0}));
+}
+
+// --- surrogate pairs ---
+
+constexpr char16_t kHigh = 0xD83D, kLow = 0xDE00;  // one character outside the BMP
+
+bool IsHighUnit(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
+bool IsLowUnit(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
+
+bool SplitsPair(const TKitString& AText, int AOffset) {
+  return AOffset > 0 && AOffset < static_cast<int>(AText.size()) && IsHighUnit(AText[AOffset - 1]) &&
+         IsLowUnit(AText[AOffset]);
+}
+
+bool HasLoneSurrogate(const TKitString& AText) {
+  for (size_t i = 0; i < AText.size(); ++i) {
+    if (IsHighUnit(AText[i]) && (i + 1 == AText.size() || !IsLowUnit(AText[i + 1]))) return true;
+    if (IsLowUnit(AText[i]) && (i == 0 || !IsHighUnit(AText[i - 1]))) return true;
+  }
+  return false;
+}
+
+// Text with 'E' standing for the pair.
+TKitString WithPairs(const char16_t* AText) {
+  TKitString s;
+  for (const char16_t* p = AText; *p != 0; ++p) {
+    if (*p == u'E') s += {kHigh, kLow};
+    else s += *p;
+  }
+  return s;
+}
+
+struct PairCase {
+  const char* name;
+  const char16_t* text;  // 'E' is the pair
+  int wrap;              // ruler width in columns, 0 for none
+  std::function<void(KeyViewFixture&)> act;
+  int cursor;  // the offset the caret must end at, -1 for any outside a pair
+  const char16_t* after = nullptr;  // the text then ('E' the pair), when it matters
+};
+
+TEST(ViewCaretTest, NoCommandLeavesTheCaretInsideASurrogatePair) {
+  using F = KeyViewFixture;
+  // The caret put at an offset as a click would, its column remembered for vertical moves.
+  const auto at = [](F& f, int AOffset) {
+    f.view.SetCursorPos(f.view.ScreenCache().OffsetToScroll(AOffset));
+    f.view.CancelSelection();
+  };
+  const auto run = [at](int AFrom, std::initializer_list<TKitEditCommand> ACommands) {
+    return [at, AFrom, commands = std::vector<TKitEditCommand>(ACommands)](F& f) {
+      at(f, AFrom);
+      for (TKitEditCommand c : commands) f.view.InvokeCommand(c);
+    };
+  };
+  // The pair typed as the window delivers it: one key, then its two halves.
+  const auto typePair = [](F& f) {
+    uint16_t key = 0xBA;
+    f.view.KeyDown(key, 0);
+    f.view.KeyPress(kHigh);
+    f.view.KeyPress(kLow);
+  };
+  // "aEb\r\nEE\r\nxy": the pair at 1-2, two pairs at 6-9 (the whole of line 1), x at 12.
+  const char16_t* three = u"aEb\r\nEE\r\nxy";
+  // "abcdE...": with a ruler of 6 columns the first row ends with the pair's first half.
+  const char16_t* wrapped = u"abcdEfghij";
+  const PairCase cases[] = {
+      {"right steps over the pair", three, 0, run(1, {sedRight}), 3},
+      {"left steps back over it", three, 0, run(3, {sedLeft}), 1},
+      {"right over two pairs in a row", three, 0, run(6, {sedRight, sedRight}), 10},
+      {"left from a line end over two pairs", three, 0, run(10, {sedLeft, sedLeft}), 6},
+      {"left from the next line's start lands after the pair", three, 0, run(12, {sedLeft}), 10},
+      {"shift+right selects the whole pair", three, 0, run(1, {sedSelectRight}), 3},
+      {"shift+left selects the whole pair", three, 0, run(3, {sedSelectLeft}), 1},
+      {"a block selection steps over it", three, 0, run(1, {sedSelectRightBlock}), 3},
+      {"a block selection back over it", three, 0, run(3, {sedSelectLeftBlock}), 1},
+      {"delete takes the whole pair", three, 0, run(1, {sedDeleteChar}), 1, u"ab\r\nEE\r\nxy"},
+      {"backspace takes the whole pair", three, 0, run(3, {sedDeletePrevChar}), 1, u"ab\r\nEE\r\nxy"},
+      {"backspace-or-unindent takes the whole pair", three, 0, run(10, {sedBackspaceOrUnindent}), 8,
+       u"aEb\r\nE\r\nxy"},
+      {"up onto the second half goes to the pair's start", three, 0, run(13, {sedUp}), 6},
+      {"down onto the second half goes to the pair's start", three, 0, run(3, {sedDown}), 8},
+      {"a click on the second half", three, 0,
+       [](F& f) { f.view.MouseDown(mbLeft, 0, f.view.GutterWidth() + 2 * 8 + 1, 4); }, 1},
+      {"the cursor column set between the halves", three, 0, [](F& f) { f.view.SetCursorPos({3, 1}); }, 8},
+      {"the cursor offset set between the halves", three, 0, [](F& f) { f.view.SetCursorOffset(2); }, 1},
+      {"goto an offset between the halves", three, 0, [](F& f) { f.view.GotoOffset(7); }, 6},
+      {"a selection set between halves", three, 0, [](F& f) { f.view.SetSelection(2, 9, false); }, -1},
+      {"a block selection set between halves", three, 0,
+       [](F& f) { f.view.SetSelection(TKitPoint{2, 0}, TKitPoint{1, 1}, true); }, -1},
+      {"overwrite replaces the whole pair", three, 0,
+       [at](F& f) {
+         at(f, 1);
+         f.Setting(vsOverwrite, true);
+         f.Type(u"X");
+       },
+       2, u"aXb\r\nEE\r\nxy"},
+      {"a pair typed over a selection", three, 0,
+       [typePair](F& f) {
+         f.view.SetSelection(3, 4, false);
+         typePair(f);
+       },
+       5, u"aEE\r\nEE\r\nxy"},
+      {"and undone as one character", three, 0,
+       [typePair](F& f) {
+         f.view.SetSelection(3, 4, false);
+         typePair(f);
+         f.view.InvokeCommand(sedUndo);
+       },
+       -1, u"aEb\r\nEE\r\nxy"},
+      {"a pair typed in overwrite over a pair, then undone", three, 0,
+       [at, typePair](F& f) {
+         at(f, 6);
+         f.Setting(vsOverwrite, true);
+         typePair(f);
+         f.view.InvokeCommand(sedUndo);
+       },
+       6, u"aEb\r\nEE\r\nxy"},
+      {"a block cutting pairs on a middle row", u"abcd\r\nEEx\r\nabcd", 0,
+       [](F& f) { f.view.SetSelection(TKitPoint{1, 0}, TKitPoint{3, 2}, true); }, -1},
+      {"a block deleted across pairs on a middle row", u"abcd\r\nEEx\r\nabcd", 0,
+       [](F& f) {
+         f.view.SetSelection(TKitPoint{1, 0}, TKitPoint{3, 2}, true);
+         f.view.InvokeCommand(sedDeleteChar);
+       },
+       1, u"ad\r\nx\r\nad"},
+      {"a block copied across pairs and pasted", u"abcd\r\nEEx\r\nabcd", 0,
+       [](F& f) {
+         f.view.SetSelection(TKitPoint{1, 0}, TKitPoint{3, 2}, true);
+         f.view.InvokeCommand(sedCopy);
+         f.view.SetCursorOffset(f.view.CurrentDocument().CharsCount());
+         f.view.InvokeCommand(sedPaste);
+       },
+       -1, u"abcd\r\nEEx\r\nabcdbc\r\n    EE\r\n    bc"},
+      {"a block pasted at a column between halves", u"abc\r\nEx", 0,
+       [](F& f) {
+         f.host.FakeClipboard().SetText(u"1\r\n2", true);
+         f.view.SetCursorOffset(1);
+         f.view.InvokeCommand(sedPaste);
+       },
+       -1, u"a1bc\r\n2Ex"},
+      {"right from the row end over the wrapped pair", wrapped, 6, run(4, {sedRight}), 6},
+      {"left from after the wrapped pair", wrapped, 6, run(6, {sedLeft}), 4},
+      {"home on the row that starts with the second half", wrapped, 6, run(7, {sedLineHome}), -1},
+      {"down onto the second half of the wrapped pair stays on its row", wrapped, 6, run(0, {sedDown}), 6},
+      {"up onto it from the row below too", u"abcdEfghijklmn", 6, run(10, {sedUp}), 6},
+      {"delete at the row end takes the wrapped pair", wrapped, 6, run(4, {sedDeleteChar}), 4, u"abcdfghij"},
+      {"delete to the wrap takes the wrapped pair too", wrapped, 6, run(1, {sedDeleteToLineWrap}), 1, u"afghij"},
+      {"a block deleted over both rows of the wrapped pair", u"abcdEfghijklmn\r\nxyz", 6,
+       [](F& f) {
+         f.view.SetSelection(TKitPoint{0, 0}, TKitPoint{7, 2}, true);
+         f.view.InvokeCommand(sedDeleteChar);
+       },
+       0, u"\r\nxyz"},
+      {"a click at the start of the row after the wrap", wrapped, 6,
+       [](F& f) { f.view.MouseDown(mbLeft, 0, f.view.GutterWidth() + 1, 16 + 4); }, -1},
+  };
+  for (const PairCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyViewFixture f(WithPairs(c.text));
+    if (c.wrap > 0) {
+      f.view.SetWrapMode(wmWrapToRuler);
+      f.view.SetWrapRulerWidth(c.wrap);
+      ASSERT_EQ(f.view.ScreenCache().GetScrollLineOffStart(1), 5);  // the row starts with the second half
+    }
+    c.act(f);
+    const TKitString text = f.Text();
+    TScreenCache& cache = f.view.ScreenCache();
+    EXPECT_FALSE(SplitsPair(text, cache.CursorOffset().Offset)) << cache.CursorOffset().Offset;
+    EXPECT_FALSE(SplitsPair(text, cache.SelStartOffset().Offset)) << cache.SelStartOffset().Offset;
+    EXPECT_FALSE(SplitsPair(text, cache.SelEndOffset().Offset)) << cache.SelEndOffset().Offset;
+    if (c.cursor >= 0) {
+      EXPECT_EQ(f.view.CursorOffset(), c.cursor);
+    }
+    if (c.after != nullptr) {
+      EXPECT_EQ(text, WithPairs(c.after));
+    }
+    EXPECT_FALSE(HasLoneSurrogate(text));
+    EXPECT_FALSE(HasLoneSurrogate(f.view.SelectedText())) << "selected";
+    f.Type(u"Q");
+    EXPECT_FALSE(HasLoneSurrogate(f.Text())) << "after typing";
+  }
 }
 
 }  // namespace

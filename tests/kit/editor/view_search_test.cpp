@@ -243,6 +243,36 @@ TEST(ViewSearchTest, ReplaceAllWithCancelAtTheThirdMatchIsOneUndoStep) {
   EXPECT_FALSE(f.view.DocInternal()->GetCanUndo(f.view.AuthorID()));
 }
 
+TEST(ViewSearchTest, AReplaceAllThatFindsNothingLeavesTheHistoryAndTheModifiedStateAlone) {
+  Fixture f(u"ab ab");
+  const auto nothing = [&] {
+    EXPECT_FALSE(f.view.ReplaceAll(Args(u"zz", {}, sdForward, u"X", ssTextStartEnd), rbAllText));
+  };
+  nothing();
+  EXPECT_FALSE(f.view.CanUndo());
+  EXPECT_FALSE(f.doc.Modified());
+
+  // With an edit undone: the redo stays, and redoing does not leave the text modified.
+  EXPECT_TRUE(f.view.ReplaceAll(Args(u"ab", {}, sdForward, u"X", ssTextStartEnd), rbAllText));
+  f.view.InvokeCommand(sedUndo);
+  EXPECT_EQ(f.Text(), u"ab ab");
+  nothing();
+  EXPECT_FALSE(f.view.CanUndo());
+  EXPECT_TRUE(f.view.CanRedo());
+  EXPECT_FALSE(f.doc.Modified());
+  f.view.InvokeCommand(sedRedo);
+  EXPECT_EQ(f.Text(), u"X X");
+  EXPECT_TRUE(f.doc.Modified());
+
+  // With an edit to undo: the next undo takes it back at once.
+  nothing();
+  EXPECT_FALSE(f.view.CanRedo());
+  f.view.InvokeCommand(sedUndo);
+  EXPECT_EQ(f.Text(), u"ab ab");
+  EXPECT_FALSE(f.doc.Modified());
+  EXPECT_FALSE(f.view.CanUndo());
+}
+
 TEST(ViewSearchTest, ReplaceAllBackwardMeetsTheForwardMatchesFromTheLast) {
   // The event sees each match, the last first; the text is what forward gives.
   Fixture f(u"ab ab");
