@@ -200,7 +200,7 @@ inline void ViewModelStep(Script &s, unsigned AKind, TKitEditView &view, TFakeFo
                 // The inner step's refusal; the edit before it stands.
               }
             },
-            [&] { doc.EndCompoundEdit(false); });
+            [&] { doc.EndCompoundEdit(b & 1); });
       };
       if (b & 2) InUpdate(view, edit);
       else edit();
