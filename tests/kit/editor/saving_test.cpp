@@ -7,11 +7,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <sstream>
+#include <vector>
 
 #include "kit/editor/edit_document.h"
 #include "kit/text/helpers.h"
@@ -39,29 +42,53 @@ unsigned Mode(const fs::path& Name) {
 
 TKitString Text(TKitEditDocument& Doc) { return KitSeqToStr(Doc.Chars()); }
 
-// The error ACall raises in a child process that holds no capability: there root too is
-// held to the permission bits, as any user is. "<no error>" when it raises none.
-std::string ErrorWithoutPrivileges(const std::function<void()>& ACall) {
+// What a save of Doc to File does in a child process that holds no capability: there root
+// too is held to the permission bits, as any user is. The error it raises ("<no error>" when
+// none) and the document as the child saw it after the save.
+struct TChildSave {
+  std::string Error;
+  bool Modified = false;
+  TKitString Text;
+};
+
+TChildSave SaveWithoutPrivileges(TKitEditDocument& Doc, const std::string& File) {
   int fds[2];
-  if (::pipe(fds) != 0) return "<no pipe>";
+  if (::pipe(fds) != 0) return {"<no pipe>", false, {}};
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::close(fds[0]);
     __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
     __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
-    const std::string error =
-        ::syscall(SYS_capset, &header, none) == 0 ? ErrorOf(ACall) : std::string("<capabilities kept>");
-    [[maybe_unused]] const ssize_t written = ::write(fds[1], error.data(), error.size());
+    std::string report = ::syscall(SYS_capset, &header, none) == 0
+                             ? ErrorOf([&] { Doc.SaveToFile(KitFromPlatformText(File)); })
+                             : std::string("<capabilities kept>");
+    report += '\0';
+    report += Doc.Modified() ? '1' : '0';
+    report += KitToPlatformText(Text(Doc));
+    for (size_t done = 0; done < report.size();) {
+      const ssize_t n = ::write(fds[1], report.data() + done, report.size() - done);
+      if (n <= 0) break;
+      done += static_cast<size_t>(n);
+    }
     ::_exit(0);
   }
   ::close(fds[1]);
-  std::string error;
+  std::string report;
   char buf[512];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) error.append(buf, static_cast<size_t>(n));
+  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) report.append(buf, static_cast<size_t>(n));
   ::close(fds[0]);
   int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return "<no child>";
-  return error;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return {"<no child>", false, {}};
+  const size_t end = report.find('\0');
+  if (end == std::string::npos || end + 1 >= report.size()) return {"<no report>", false, {}};
+  return {report.substr(0, end), report[end + 1] == '1', KitFromPlatformText(report.substr(end + 2))};
+}
+
+std::vector<std::string> Names(const fs::path& Folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(Folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 class SavingTest : public ::testing::Test {
@@ -202,9 +229,6 @@ TEST_F(SavingTest, ErrorsNameTheFileAndTheReason) {
   const std::string missing = (Dir / "no such folder" / "device.txt").string();
   const std::string folder = (Dir / "a folder").string();
   fs::create_directories(folder);
-  const std::string locked = (Dir / "locked" / "device.txt").string();
-  fs::create_directories(Dir / "locked");
-  ::chmod((Dir / "locked").c_str(), 0555);
   TKitEditDocument doc;
   doc.Insert(0, u"text");
   const struct {
@@ -226,19 +250,63 @@ TEST_F(SavingTest, ErrorsNameTheFileAndTheReason) {
     SCOPED_TRACE(row.expected);
     EXPECT_EQ(ErrorOf(row.call), row.expected);
   }
-  // A folder and a file the user may not write, also when the tests run as root.
-  EXPECT_EQ(ErrorWithoutPrivileges([&] { doc.SaveToFile(KitFromPlatformText(locked)); }),
-            "Cannot create file " + locked + ": Permission denied");
-  EXPECT_FALSE(fs::exists(locked));
-  const std::string readOnly = (Dir / "read-only.txt").string();
-  std::ofstream(readOnly) << "kept";
-  ::chmod(readOnly.c_str(), 0444);
-  EXPECT_EQ(ErrorWithoutPrivileges([&] { doc.SaveToFile(KitFromPlatformText(readOnly)); }),
-            "Cannot create file " + readOnly + ": Permission denied");
-  EXPECT_EQ(Read(readOnly), "kept");
-  EXPECT_EQ(Mode(readOnly), 0444u);
-  EXPECT_TRUE(doc.Modified());
-  ::chmod((Dir / "locked").c_str(), 0755);
+}
+
+// Where the user may not replace the file, also when the tests run as root: the save fails
+// with the system's reason, the file keeps its bytes and rights, no temporary file is left
+// and the text stays modified.
+TEST_F(SavingTest, AFileTheUserMayNotReplaceStaysAsItWas) {
+  const fs::path locked = Dir / "locked", sticky = Dir / "sticky";
+  fs::create_directories(locked);
+  fs::create_directories(sticky);
+  const auto make = [](const fs::path& Name, mode_t AMode) {
+    std::ofstream(Name, std::ios::binary) << "kept";
+    ::chmod(Name.c_str(), AMode);
+  };
+  make(locked / "writable.txt", 0666);
+  make(Dir / "read-only.txt", 0444);
+  // Another user's file in a sticky folder of another user's (its owner may replace any file
+  // in it): the file may be written, not replaced.
+  make(sticky / "theirs.txt", 0666);
+  const uid_t other = ::geteuid() != 65534 ? 65534 : 65533;
+  const bool givenAway = ::chown((sticky / "theirs.txt").c_str(), other, other) == 0 &&
+                         ::chown(sticky.c_str(), other, other) == 0 && ::chmod(sticky.c_str(), 01777) == 0;
+  ::chmod(locked.c_str(), 0555);
+
+  const struct {
+    const char* name;
+    fs::path file;
+    std::string error;  // the file's name comes after it
+    std::string reason;
+    bool exists;
+  } rows[] = {
+      {"a new file in a folder the user may not write", locked / "device.txt", "Cannot create file ",
+       "Permission denied", false},
+      {"a writable file in a folder the user may not write", locked / "writable.txt", "Cannot create file ",
+       "Permission denied", true},
+      {"a file the user may not write", Dir / "read-only.txt", "Cannot create file ", "Permission denied", true},
+      {"another user's file in a sticky folder", sticky / "theirs.txt", "Stream write error: ",
+       "Operation not permitted", true},
+  };
+  TKitEditDocument doc;
+  doc.Insert(0, u"text");
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    if (row.file.parent_path() == sticky && !givenAway) {
+      std::cerr << "[  SKIPPED ] " << row.name << ": a file can be given away by root only\n";
+      continue;
+    }
+    const std::vector<std::string> names = Names(row.file.parent_path());
+    const unsigned mode = Mode(row.file);
+    const TChildSave save = SaveWithoutPrivileges(doc, row.file.string());
+    EXPECT_EQ(save.Error, row.error + row.file.string() + ": " + row.reason);
+    EXPECT_TRUE(save.Modified);
+    EXPECT_EQ(save.Text, u"text");
+    EXPECT_EQ(fs::exists(row.file) ? Read(row.file) : "<none>", row.exists ? "kept" : "<none>");
+    EXPECT_EQ(Mode(row.file), mode);
+    EXPECT_EQ(Names(row.file.parent_path()), names);
+  }
+  ::chmod(locked.c_str(), 0755);
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "kit/editor/edit_document.h"
 #include "kit/editor/recording_listener.h"
 #include "support/error_of.h"
@@ -147,6 +149,53 @@ TEST(UndoTest, CompoundEditIsOneStep) {
   doc.Undo();
   doc.Undo();
   EXPECT_EQ(Text(doc), u"");
+}
+
+// A compound edit that records nothing leaves the history as it was: no empty step to
+// undo, the redo stack kept, the saved text still unmodified.
+TEST(UndoTest, ACompoundEditThatRecordsNothingLeavesTheHistoryAlone) {
+  const struct {
+    const char* name;
+    std::function<void(TKitEditDocument&)> inside;
+  } rows[] = {
+      {"nothing inside", [](TKitEditDocument&) {}},
+      {"nested, nothing inside",
+       [](TKitEditDocument& doc) {
+         doc.BeginCompoundEdit(false);
+         doc.EndCompoundEdit(false);
+       }},
+      {"edits that change nothing",
+       [](TKitEditDocument& doc) {
+         doc.Insert(1, u"");
+         doc.Delete(0, 0);
+       }},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    TKitEditDocument doc;
+    doc.Insert(0, u"a");
+    doc.SetSavePoint();
+    doc.Insert(1, u"b");
+    doc.Undo();
+    doc.BeginCompoundEdit(false);
+    row.inside(doc);
+    doc.EndCompoundEdit(false);
+    EXPECT_EQ(doc.UndoManager().UndoCount(), 1);
+    EXPECT_FALSE(doc.Modified());
+    EXPECT_TRUE(doc.CanRedo());
+    if (doc.CanRedo()) {
+      doc.Redo();
+      EXPECT_EQ(Text(doc), u"ab");
+      doc.Undo();
+    }
+    // Back at the saved text after an edit and its undo: not modified.
+    doc.Insert(1, u"c");
+    doc.Undo();
+    EXPECT_EQ(Text(doc), u"a");
+    EXPECT_FALSE(doc.Modified());
+    doc.Undo();  // the insertion of "a", not an empty step
+    EXPECT_EQ(Text(doc), u"");
+  }
 }
 
 TEST(UndoTest, AuthorsUndoTheirOwnAndCommonActions) {
