@@ -105,6 +105,7 @@ void TKitPNGObject::LoadFromStream(TKitStream& Stream) {
   if (Stream.Read(signature, 8) != 8 || std::memcmp(signature, kSignature, 8) != 0)
     RaiseError<EKitPNGInvalidFileHeader>(KitPNGText::InvalidFileHeader);
   bool haveIdat = false;
+  bool havePalette = false;
   for (;;) {
     uint8_t head[8];
     // A chunk needs its length and type.
@@ -120,11 +121,16 @@ void TKitPNGObject::LoadFromStream(TKitStream& Stream) {
     if (length > 0x7FFFFFFFu || length > Stream.Size() - Stream.Position())
       RaiseError<EKitPNGUnexpectedEnd>(KitPNGText::UnexpectedEnd);
     const bool isIdat = std::memcmp(name.data(), "IDAT", 4) == 0;
-    if (std::memcmp(name.data(), "cHRM", 4) == 0 || (isIdat && haveIdat)) {
+    // A file has one palette. A second PLTE would replace only the entries it holds, while
+    // every PLTE chunk is written back with the count it was read with: the first one is
+    // the palette, like the first IDAT is the image data.
+    const bool isPalette = std::memcmp(name.data(), "PLTE", 4) == 0;
+    if (std::memcmp(name.data(), "cHRM", 4) == 0 || (isIdat && haveIdat) || (isPalette && havePalette)) {
       Stream.Seek(int64_t(length) + 4, TSeekOrigin::soCurrent);
       continue;
     }
     haveIdat = haveIdat || isIdat;
+    havePalette = havePalette || isPalette;
     fChunkList.Append(CreateChunkForType(this, name));
     if (!fChunkList.GetItem(fChunkList.Count() - 1)->LoadFromStream(Stream, name, length)) break;
     if (std::memcmp(name.data(), "IEND", 4) == 0) break;

@@ -314,8 +314,9 @@ void KitLoadBitmapFromStream(TKitStream& Stream, TKitBitmap& Bitmap) {
   const int rows = topDown ? -height : height;
   const TKitPixelFormat format = FormatOfBits(bits);
   const int64_t rowBytes = (int64_t{bits} * width + 31) / 32 * 4;
-  // The rows must all be there: the picture can never be larger than the data.
-  if (offset < FileHeaderSize + 40 || offset > n || rowBytes * rows > n - offset) Invalid();
+  // The rows must all be there: the picture can never be larger than the data. (A row of
+  // up to 2^33 bytes times 2^31 rows overflows, so the rows are counted against the data.)
+  if (offset < FileHeaderSize + 40 || offset > n || rows > (n - offset) / rowBytes) Invalid();
 
   uint32_t masks[3] = {0x7C00, 0x03E0, 0x001F};
   if (bits == 32) masks[0] = 0xFF0000, masks[1] = 0xFF00, masks[2] = 0xFF;

@@ -104,6 +104,9 @@ struct TKitRegexNode {
   int PrevNode = -1;
   int NextNode = -1;
   int Operand = -1;
+  // The head of a loop built of branches over a lookahead that may match empty: an
+  // iteration that moved neither the position nor the pending lookahead position fails.
+  bool GuardEmpty = false;
 };
 
 // Backtracking limits of one Exec: frames on the matcher's stack (16 bytes each), and

@@ -174,14 +174,15 @@ int TKitRegExp::ParseReg(int AKind, int& AFlags) {
   if (ret >= 0) Tail(ret, br);
   else ret = br;
   if (!(flags & flHasWidth)) AFlags &= ~flHasWidth;
-  AFlags |= flags & flSpStart;
+  AFlags |= flags & (flSpStart | flMayBeEmpty);
   while (!AtEnd() && Cur() == u'|') {
     Skip();
     br = ParseSequence(flags);
     Tail(ret, br);
     if (!(flags & flHasWidth)) AFlags &= ~flHasWidth;
-    AFlags |= flags & flSpStart;
+    AFlags |= flags & (flSpStart | flMayBeEmpty);
   }
+  if (!(AFlags & flHasWidth)) AFlags &= ~flMayBeEmpty;
 
   const int ender = EmitNode(AKind == 0 ? reEND : static_cast<TKitREOp>(reCLOSE + parno));
   Tail(ret, ender);
@@ -202,15 +203,18 @@ int TKitRegExp::ParseSequence(int& AFlags) {
   AFlags = 0;
   const int ret = EmitNode(reBRANCH);
   int chain = -1;
+  bool canBeEmpty = true;
   while (!AtEnd() && Cur() != u'|' && Cur() != u')') {
     int flags = 0;
     const int latest = ParseQuantified(flags);
     AFlags |= flags & flHasWidth;
+    if ((flags & flHasWidth) && !(flags & flMayBeEmpty)) canBeEmpty = false;
     if (chain < 0) AFlags |= flags & flSpStart;
     else Tail(chain, latest);
     chain = latest;
   }
   if (chain < 0) EmitNode(reNOTHING);
+  if ((AFlags & flHasWidth) && canBeEmpty) AFlags |= flMayBeEmpty;
   return ret;
 }
 
@@ -277,6 +281,13 @@ int TKitRegExp::ParseQuantified(int& AFlags) {
   const bool nonGreedy = questionMark || !(FCompModifiers & MaskModG);
   const bool simple = (flags & flSimple) != 0;
 
+  // The loops built of branches have no guard against an iteration that matches empty:
+  // such an item gets the counted loop, or, when it is a lookahead (which cannot be the
+  // item of a counted loop), a loop head that refuses an iteration that moved nothing.
+  const bool lookahead = FNodes[static_cast<size_t>(ret)].Op == reLOOKAHEAD;
+  const bool mayBeEmpty = (flags & flMayBeEmpty) && !lookahead;
+  const bool guardHead = (flags & flMayBeEmpty) && lookahead;
+
   switch (op) {
     case u'*':
       AFlags = flSpStart;
@@ -284,6 +295,14 @@ int TKitRegExp::ParseQuantified(int& AFlags) {
         ret = InsertOperator(nonGreedy ? reSTARNG : reSTAR, ret);
       } else if (nonGreedy) {
         ret = EmitComplexLoop(ret, 0, kBracesInfinity, true);
+      } else if (mayBeEmpty) {
+        // x* as (x{1,}|): the counted loop for its guard, entered like the branches below.
+        const int br = InsertOperator(reBRANCH, EmitComplexLoop(ret, 1, kBracesInfinity, false));
+        Tail(br, EmitNode(reBRANCH));
+        const int nothing = EmitNode(reNOTHING);
+        Tail(br, nothing);
+        OpTail(br, nothing);
+        ret = br;
       } else {
         // x* as (x&|): a branch that loops back to itself, or nothing.
         const int br = InsertOperator(reBRANCH, ret);
@@ -291,18 +310,20 @@ int TKitRegExp::ParseQuantified(int& AFlags) {
         OpTail(br, br);
         Tail(br, EmitNode(reBRANCH));
         Tail(br, EmitNode(reNOTHING));
+        FNodes[static_cast<size_t>(br)].GuardEmpty = guardHead;
         ret = br;
       }
       break;
     case u'+':
-      AFlags = flHasWidth | flSpStart;
+      AFlags = flHasWidth | flSpStart | (flags & flMayBeEmpty);
       if (simple) {
         ret = InsertOperator(nonGreedy ? rePLUSNG : rePLUS, ret);
-      } else if (nonGreedy) {
-        ret = EmitComplexLoop(ret, 1, kBracesInfinity, true);
+      } else if (nonGreedy || mayBeEmpty) {
+        ret = EmitComplexLoop(ret, 1, kBracesInfinity, nonGreedy);
       } else {
         // x+ as x(&|): after the item, loop back to it or go on.
         const int next = EmitNode(reBRANCH);
+        FNodes[static_cast<size_t>(next)].GuardEmpty = guardHead;
         Tail(ret, next);
         Tail(EmitNode(reBACK), ret);
         Tail(next, EmitNode(reBRANCH));
@@ -332,7 +353,7 @@ int TKitRegExp::ParseQuantified(int& AFlags) {
     default:  // '{'
       // A count that may be zero can match empty, so it gives no width to the item.
       AFlags = 0;
-      if (bmin > 0) AFlags |= flags & flHasWidth;
+      if (bmin > 0) AFlags |= flags & (flHasWidth | flMayBeEmpty);
       if (bmax > 0) AFlags |= flSpStart;
       if (simple) {
         ret = InsertOperator(nonGreedy ? reBRACESNG : reBRACES, ret);
@@ -417,8 +438,8 @@ int TKitRegExp::ParseAtom(int& AFlags) {
         const int node = EmitNode((FCompModifiers & MaskModI) ? reEXACTLYCI : reEXACTLY);
         FNodes[static_cast<size_t>(node)].ExactVarId = var;
         FVariablesList.push_back(node);
-        // A variable holds any number of codes, so it is not a single-code item.
-        AFlags = flHasWidth;
+        // A variable holds any number of codes, none too, so it is not a single-code item.
+        AFlags = flHasWidth | flMayBeEmpty;
         return node;
       }
       Skip();
@@ -539,7 +560,7 @@ int TKitRegExp::ParseGroup(int& AFlags) {
     Skip();
     ret = ParseReg(2, flags);
   }
-  AFlags |= flags & (flHasWidth | flSpStart);
+  AFlags |= flags & (flHasWidth | flSpStart | flMayBeEmpty);
   return ret;
 }
 
@@ -674,7 +695,9 @@ int TKitRegExp::ParseEscape(int& AFlags) {
     SkipIgnored();
     const int node = EmitNode((FCompModifiers & MaskModI) ? reBSUBEXPCI : reBSUBEXP);
     FNodes[static_cast<size_t>(node)].BackRef = static_cast<int>(n);
-    AFlags = flHasWidth | flSimple;
+    // Its group may have matched empty, or be the one open around it ([its new start, its
+    // old end) is then empty).
+    AFlags = flHasWidth | flSimple | flMayBeEmpty;
     return node;
   }
   const int32_t code = ParseCharEscape(FExpr, FParse, FParseEnd);

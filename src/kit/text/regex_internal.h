@@ -19,6 +19,10 @@ constexpr int MaskNoCapture = 256;
 constexpr int flHasWidth = 1;
 constexpr int flSimple = 2;
 constexpr int flSpStart = 4;
+// Has width by the rule of error 106, yet can match nothing: a back-reference to a group
+// that matched empty, a variable without codes. An unbounded loop over such an item needs
+// the counted loop, which stops after an iteration that consumed nothing.
+constexpr int flMayBeEmpty = 8;
 
 // {n,} and the counted loops of *?, +?.
 constexpr int kBracesInfinity = 2147483646;

@@ -231,6 +231,13 @@ bool TKitRegExp::MatchPrim(int AStart) {
       }
       case reBRANCH: {
         const int next = n.NextOp;
+        // Back at a guarded loop head: the lookahead's frames are gone, so the choice this
+        // head pushed one iteration ago is on top, with where that iteration began. An
+        // iteration that changed neither would repeat the same forever.
+        if (n.GuardEmpty && !FStack.empty()) {
+          const TFrame& f = FStack.back();
+          if (f.Kind == fkBranch && f.A == next && f.B == pos && f.C == pending) goto fail;
+        }
         if (next >= 0 && nodes[next].Op == reBRANCH) Push(fkBranch, next, pos, pending);
         scan = n.Operand;
         continue;
@@ -296,13 +303,14 @@ bool TKitRegExp::MatchPrim(int AStart) {
         int step;
         bool atEnd;
         const int cnt = RegRepeat(op, pos, greedy ? max : min, step, atEnd);
-        FSteps += cnt;
         if (atEnd) FNeedMore = true;
         if (cnt < min) goto fail;
+        // A back-reference to an empty group: any count lands here, and none costs a step.
         if (step == 0) {
           scan = n.NextOp;
           continue;
         }
+        FSteps += cnt;
         const int next = n.NextOp;
         int32_t hint;
         const bool hasHint = NextLiteralCode(nodes, next, hint);

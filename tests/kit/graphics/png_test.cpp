@@ -233,6 +233,36 @@ TEST(PngFileTest, BrokenImageData) {
   EXPECT_EQ(zlib, std::string(KitPNGText::ZLIBError) + "data error (-3)");
 }
 
+// A file with a second, shorter PLTE shows the first palette, and so does its saved copy.
+TEST(PngFileTest, ASecondPaletteIsIgnored) {
+  TSampleSpec s;
+  s.ColorType = 3;
+  s.BitDepth = 8;
+  s.PaletteSize = 4;
+  const std::vector<TChunk> chunks = SplitChunks(MakePng(s));  // IHDR PLTE IDAT IEND
+  const std::vector<uint8_t> first = chunks[1].Data;
+  struct {
+    const char* Where;
+    int At;
+  } const rows[] = {{"after the image data", 3}, {"before the image data", 2}};
+  for (const auto& row : rows) {
+    std::vector<TChunk> c = chunks;
+    c.insert(c.begin() + row.At, TChunk{"PLTE", {9, 9, 9}});
+    TKitPNGObject png;
+    Load(png, JoinChunks(c));
+    EXPECT_EQ(Names(png), (std::vector<std::string>{"IHDR", "PLTE", "IDAT", "IEND"})) << row.Where;
+    TKitPNGObject back;
+    Load(back, Save(png));
+    for (uint32_t y = 0; y < s.Height; ++y)
+      for (uint32_t x = 0; x < s.Width; ++x) {
+        const uint32_t i = testing::SampleValue(s, x, y, 0);
+        const TColor expected = KitRGB(first[3 * i], first[3 * i + 1], first[3 * i + 2]);
+        EXPECT_EQ(png.GetPixels(x, y), expected) << row.Where << " " << x << "," << y;
+        EXPECT_EQ(back.GetPixels(x, y), expected) << row.Where << " " << x << "," << y;
+      }
+  }
+}
+
 // Lengths and sizes from a file never turn into huge allocations or endless loops.
 TEST(PngFileTest, HostileLengthsAndSizes) {
   const std::vector<uint8_t> good = MakePng(TSampleSpec{});

@@ -133,6 +133,7 @@ TEST(ResourceStreamTest, ReaderTakesTopDownAndBitFieldsAndRefusesTheRest) {
       patched(0, {'X', 'M'}),
       patched(14, {12, 0, 0, 0}),                // a header too small
       patched(18, {0xFF, 0xFF, 0xFF, 0x7F}),     // a width the data cannot hold
+      patched(18, {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F}),  // row size times rows past 2^63
       patched(22, {0, 0, 0, 0}),                 // no rows
       patched(26, {2, 0}),                       // two planes
       patched(28, {7, 0}),                       // 7 bits per pixel

@@ -117,6 +117,16 @@ TEST(KitRegExp, Matches) {
       {"(a)\\1", "i", "aA", "aA|a"},
       {"(ab)\\1*", "", "abababx", "ababab|ab"},
       {"\\2(a)", "", "a", "none"},
+      // A back-reference to an empty group (here the open group itself, from its new start
+      // to its old end) matches empty, and an unbounded loop stops after such an iteration.
+      {"(a|\\1)*", "", "a", "a|"},
+      {"(a|\\1)+", "", "a", "a|"},
+      {"(a|\\1)*b", "", "aab", "aab|"},
+      {"()\\1*", "", "a", "|"},
+      {"()\\1+", "", "a", "|"},
+      {"()\\1{99999999}", "", "a", "|"},
+      {"()(?=\\1)*a", "", "a", "a|"},
+      {"()(?=\\1)+a", "", "ba", "a|"},
       {"^abc", "", "abc", "abc"},
       {"^abc", "", "xabc", "none"},
       {"abc$", "", "abcx abc", "abc"},
@@ -726,6 +736,14 @@ TEST(KitRegExp, Variables) {
   r.SetInputText(u"begin beginx");
   ASSERT_TRUE(r.Exec());
   EXPECT_EQ(r.GetMatchPos(0), 7);
+  // A loop over a variable without codes, or over a lookahead of one, stops after an
+  // iteration that matched empty.
+  for (const char16_t* e : {u"x(?:$2)*y", u"x(?=$2)*y", u"x(?:$2)+y"}) {
+    r.SetExpression(e);
+    r.SetInputText(u"axy");
+    EXPECT_TRUE(r.Exec()) << A(e);
+    EXPECT_EQ(A(r.GetMatch(0)), "xy") << A(e);
+  }
   // Case-insensitive variables, and a quantified one repeating its whole text.
   r.SetModifierI(true);
   r.SetExpression(u"(?:$1)+");
