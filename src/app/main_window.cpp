@@ -103,7 +103,9 @@ class TMenuKeyFilter : public QObject {
         break;
       case QEvent::WindowDeactivate:
         FArmed = false;
-        if (FLit && Watched == FWindow) LeaveBar();
+        // The window system's late focus for a menu of the bar that has just closed makes that
+        // menu the active window for a moment; only another window takes the keys from the bar.
+        if (FLit && OwnWindow(Watched) && !OwnWindow(QApplication::activeWindow())) LeaveBar();
         break;
       default:
         break;
@@ -117,6 +119,9 @@ class TMenuKeyFilter : public QObject {
     auto* menu = qobject_cast<QMenu*>(AObject);
     return menu != nullptr && FBar->actions().contains(menu->menuAction()) ? menu : nullptr;
   }
+
+  // The window itself or a menu of its bar, open or just closed.
+  bool OwnWindow(QObject* AObject) const { return AObject != nullptr && (AObject == FWindow || BarMenu(AObject)); }
 
   // The bar's first item that can be chosen.
   void OpenBar() { Light(NextItem(nullptr, 1)); }
