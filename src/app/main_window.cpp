@@ -346,8 +346,14 @@ app::TFormPreferences& TFormMain::FormPreferences() {
 TFormImportDevice& TFormMain::FormImportDevice() {
   if (!FFormImportDevice) {
     FFormImportDevice = new TFormImportDevice(this);
-    // Make device! writes the device description to the log: the log comes to the front.
-    FFormImportDevice->OnDeviceWritten = [this] { PGControl->setCurrentWidget(TSLog); };
+    // Make device! writes the device description to the log: the log comes to the front,
+    // and the window with it, over the import window that would cover it.
+    FFormImportDevice->OnDeviceWritten = [this] {
+      PGControl->setCurrentWidget(TSLog);
+      setWindowState(windowState() & ~Qt::WindowMinimized);
+      raise();
+      activateWindow();
+    };
   }
   return *FFormImportDevice;
 }

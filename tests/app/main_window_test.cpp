@@ -842,7 +842,8 @@ TEST_F(MainWindowTest, HeavyLoggingKeepsEveryLineInOrder) {
 }
 
 // The import window over the main window's log: a raw log becomes entries in its editor,
-// the entries become a device description in the log, and errors reach the exception box.
+// the entries become a device description in the log, which comes to the front with its
+// window (restored when minimized), and errors reach the exception box.
 TEST_F(MainWindowTest, TheImportWindowTurnsARawLogIntoADevice) {
   test::TRawLogWriter raw;
   raw.GetDevice(*MakeLogicalDevice(SmallDevice("ONE", {"0000600A01FF", "0000600A02FF"})));
@@ -868,10 +869,18 @@ TEST_F(MainWindowTest, TheImportWindowTurnsARawLogIntoADevice) {
   EXPECT_EQ(entries[0], QStringLiteral("Instance=\"0000600A01FF\", ClassId=1, AttributeId=1"));
   EXPECT_TRUE(w->LogFrame->Text().contains(QLatin1String("*** SERVICES ****")));
 
+  ASSERT_TRUE(ShownActive(*w));
+  w->showMinimized();
+  ASSERT_TRUE(ShownActive(import));
+  ASSERT_EQ(QApplication::activeWindow(), &import);
+  ASSERT_EQ(w->PGControl->currentWidget(), w->TSDevice);
   import.BTNToDevice->click();
   EXPECT_TRUE(Prompter.Messages.empty());
   std::unique_ptr<TSequence> device = MakeLogicalDevice(w->LogFrame->Text().toStdString());
   EXPECT_EQ(TLogicalDevice::ObjectCount(*device), 2);
+  EXPECT_EQ(w->PGControl->currentWidget(), w->TSLog);
+  EXPECT_FALSE(w->isMinimized());
+  EXPECT_TRUE(WaitFor([&] { return QApplication::activeWindow() == w.get(); }));
 
   // A syntax error in the edited entries names its line; the log stays as it was.
   const QString log = w->LogFrame->Text();
