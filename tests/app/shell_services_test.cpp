@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -351,40 +352,47 @@ TEST_F(FirstStartTest, TheExampleCopyIsANewFileOfTheUser) {
   EXPECT_EQ(full.Names(), std::vector<std::string>());
 }
 
+// The communication profile the settings dialog shows a user, with its port, and the system
+// title.
+std::string ShownSettings() {
+  app::TFormPreferences dialog;
+  dialog.show();
+  std::string shown;
+  if (dialog.RBTCPSelected->isChecked()) shown += "TCP on port " + dialog.EDITServerPortNr->text().toStdString();
+  if (dialog.RBHDLCSelected->isChecked()) shown += "HDLC on COM" + dialog.EDITCOMNr->text().toStdString();
+  return shown + ", system title \"" + dialog.EDITSystemTitle->text().toStdString() + "\"";
+}
+
 // The first start from the desktop's menu serves the example over TCP at once: settings
 // that choose no profile get TCP on port 4059 and a system title; settings that chose one
 // keep what they chose.
 TEST_F(FirstStartTest, SettingsWithoutAProfileAreSetToServeOverTcp) {
-  using Settings = TFormPreferences;
+  const std::string seeded = "TCP on port 4059, system title \"5A564D0000000001\"";
   FirstStart();
-  EXPECT_EQ(Settings::GetCommunicationProfile(), 1);
-  EXPECT_EQ(Settings::CheckedServerPortNr(), 4059);
-  EXPECT_EQ(Settings::GetSystemTitle(), "5A564D0000000001");
+  EXPECT_EQ(ShownSettings(), seeded);
   EXPECT_FALSE(IniFile().ReadBool("FormPreferences", "RBHDLCSelected", true));
   EXPECT_FALSE(ReadLastFile(QStringLiteral("DEVICE")).isEmpty());
-  // The settings dialog shows them as the server uses them and OK takes them as they are.
+  // OK in the settings dialog takes them as they are.
   {
-    TFakePrompter prompter;
     app::TFormPreferences dialog;
     dialog.show();
-    EXPECT_TRUE(dialog.RBTCPSelected->isChecked());
     dialog.BTNOk->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(prompter.Beeps, 0);
+    EXPECT_EQ(Prompter.Beeps, 0);
   }
 
   const struct {
     const char* name;
     const char* file;
-    int profile, port;
-    const char* title;
+    std::string shown;
   } rows[] = {
-      {"HDLC chosen", "[FormPreferences]\nRBTCPSelected=0\nEDITCOMNr=2\n", 3, 0, ""},
-      {"TCP chosen on another port", "[FormPreferences]\nRBTCPSelected=1\nEDITServerPortNr=5000\n", 1, 5000, ""},
-      {"a title but no profile", "[FormPreferences]\nEDITSystemTitle=\\ABCDEFGH\nEDITServerPortNr=1\n", 1, 4059,
-       "\\ABCDEFGH"},
-      {"an empty title and no profile", "[FormPreferences]\nEDITSystemTitle=\n", 1, 4059, "5A564D0000000001"},
-      {"other sections only", "[LastFiles]\nDEVICE=/nowhere.txt\n", 1, 4059, "5A564D0000000001"},
+      {"HDLC chosen", "[FormPreferences]\nRBTCPSelected=0\nEDITCOMNr=2\n", "HDLC on COM2, system title \"\""},
+      {"TCP chosen on another port", "[FormPreferences]\nRBTCPSelected=1\nEDITServerPortNr=5000\n",
+       "TCP on port 5000, system title \"\""},
+      {"a title but no profile", "[FormPreferences]\nEDITSystemTitle=\\ABCDEFGH\nEDITServerPortNr=1\n",
+       "TCP on port 4059, system title \"\\ABCDEFGH\""},
+      {"an empty title and no profile", "[FormPreferences]\nEDITSystemTitle=\n", seeded},
+      {"other sections only", "[LastFiles]\nDEVICE=/nowhere.txt\n", seeded},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -395,9 +403,7 @@ TEST_F(FirstStartTest, SettingsWithoutAProfileAreSetToServeOverTcp) {
     if (chosen) {
       EXPECT_EQ(test::ReadFile(IniFileName()), before);
     }
-    EXPECT_EQ(Settings::GetCommunicationProfile(), row.profile);
-    EXPECT_EQ(Settings::GetServerPortNr(), row.port);
-    EXPECT_EQ(Settings::GetSystemTitle(), row.title);
+    EXPECT_EQ(ShownSettings(), row.shown);
   }
 }
 
@@ -410,7 +416,7 @@ TEST_F(FirstStartTest, AFurtherInstanceIsNotSetToTheFirstOnesPort) {
   InitGlobals({ConfigFolder.string(), ExeFolder.string()});
   ASSERT_EQ(InstanceNr(), 2);
   FirstStart();
-  EXPECT_EQ(TFormPreferences::GetCommunicationProfile(), 3);
+  EXPECT_TRUE(ShownSettings().starts_with("HDLC on COM")) << ShownSettings();
   EXPECT_FALSE(IniFile().ValueExists("FormPreferences", "RBTCPSelected"));
 }
 
@@ -424,21 +430,32 @@ TEST_F(FirstStartTest, SettingsThatCannotBeWrittenAreSeededOnTheNextStart) {
   EXPECT_NO_THROW(FirstStart());
   full.MakeRoom();
   EXPECT_EQ(test::ReadFile(IniFileName()), "[FormPreferences]\nEDITCOMNr=2\n");
-  EXPECT_EQ(TFormPreferences::GetCommunicationProfile(), 3);
+  EXPECT_EQ(ShownSettings(), "HDLC on COM2, system title \"\"");
   FirstStart();
-  EXPECT_EQ(TFormPreferences::GetCommunicationProfile(), 1);
-  EXPECT_EQ(TFormPreferences::GetServerPortNr(), 4059);
+  EXPECT_EQ(ShownSettings(), "TCP on port 4059, system title \"5A564D0000000001\"");
 }
 
-// Every window carries the program's icon, with a drawing of its own for each size a desktop
-// asks for (the sizes of the icon theme's folders), so none is a blurred rescale.
+// Every window carries the program's icon, with a drawing of exactly each size a desktop asks
+// an application's icon for (menus, panels, title bars and task lists, launchers, and the
+// larger views of window switchers and application grids): none is a larger drawing scaled
+// down, which blurs it.
 TEST(ProgramIconTest, TheApplicationCarriesTheIcon) {
   const QIcon icon = QApplication::windowIcon();
   ASSERT_FALSE(icon.isNull());
+  const QList<QSize> offered = icon.availableSizes();
   for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
     SCOPED_TRACE(size);
-    EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
-    EXPECT_EQ(icon.pixmap(QSize(size, size)).size(), QSize(size, size));
+    const QSize asked(size, size);
+    EXPECT_TRUE(offered.contains(asked));
+    const QImage drawing = icon.pixmap(asked).toImage();
+    EXPECT_EQ(drawing.size(), asked);
+    // The icon scales a larger drawing down as this does.
+    for (const QSize& larger : offered) {
+      if (larger.width() <= size) continue;
+      const QImage scaled =
+          icon.pixmap(larger).toImage().scaled(asked, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      EXPECT_TRUE(drawing != scaled.convertToFormat(drawing.format())) << "the drawing of " << larger.width();
+    }
   }
   QWidget window;
   EXPECT_EQ(window.windowIcon().cacheKey(), icon.cacheKey());
