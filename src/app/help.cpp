@@ -2,6 +2,7 @@
 
 #include <QFileInfo>
 #include <QPointer>
+#include <QScrollBar>
 #include <QScreen>
 #include <QStringList>
 #include <QTextBrowser>
@@ -18,17 +19,24 @@ namespace {
 
 QPointer<QTextBrowser> gHelpWindow;
 
-// The size the help window opens in, without its frame.
+// The size the help window opens in, without its frame, where the room beside the main window
+// allows; narrower, it keeps this many characters of its text to a line before it goes over
+// the main window.
 constexpr QSize kHelpSize(720, 560);
+constexpr int kReadableChars = 40;
 
 // Puts the hidden help window beside Window's window, on the screen that window is on.
 void PlaceHelpWindow(QTextBrowser& Help, const QWidget& Window) {
   const QWidget& owner = *Window.window();
   const QScreen* screen = owner.screen();
   if (screen == nullptr) return;
-  // The frame's extra size as far as it is known (nothing before the first showing).
-  const QSize frame = Help.frameGeometry().size() - Help.size();
-  const QRect place = PlaceBeside(owner.frameGeometry(), kHelpSize + frame, screen->availableGeometry());
+  // The frame's extra size (title bar and borders). The window system tells it once the window
+  // has been on the screen; until then the owner's frame, a window of the same kind, stands in.
+  QSize frame = Help.frameGeometry().size() - Help.size();
+  if (frame.isNull()) frame = owner.frameGeometry().size() - owner.size();
+  const int readable = Help.fontMetrics().averageCharWidth() * kReadableChars +
+                       Help.verticalScrollBar()->sizeHint().width() + 2 * Help.frameWidth() + frame.width();
+  const QRect place = PlaceBeside(owner.frameGeometry(), kHelpSize + frame, readable, screen->availableGeometry());
   Help.resize(place.size() - frame);
   Help.move(place.topLeft());
 }
@@ -37,11 +45,22 @@ void PlaceHelpWindow(QTextBrowser& Help, const QWidget& Window) {
 
 bool HtmlHelpAvailable() { return true; }
 
-QRect PlaceBeside(const QRect& Owner, const QSize& Size, const QRect& Screen) {
-  QRect place(QPoint(Owner.right() + 1, Owner.top()), Size.boundedTo(Screen.size()));
-  if (place.right() > Screen.right()) place.moveLeft(Owner.left() - place.width());
-  // No room on either side: over the owner, offset so that both captions show.
-  if (place.left() < Screen.left()) place.moveTopLeft(Owner.topLeft() + QPoint(40, 40));
+QRect PlaceBeside(const QRect& Owner, const QSize& Size, int MinWidth, const QRect& Screen) {
+  QRect place(QPoint(), Size.boundedTo(Screen.size()));
+  const int right = Screen.right() - Owner.right();  // the room beside the owner on each side
+  const int left = Owner.left() - Screen.left();
+  if (right >= place.width()) {
+    place.moveTopLeft(QPoint(Owner.right() + 1, Owner.top()));
+  } else if (left >= place.width()) {
+    place.moveTopLeft(QPoint(Owner.left() - place.width(), Owner.top()));
+  } else if (std::max(right, left) >= MinWidth) {
+    // Narrowed to the wider room beside the owner, rather than over it.
+    place.setWidth(std::max(right, left));
+    place.moveTopLeft(right >= left ? QPoint(Owner.right() + 1, Owner.top()) : QPoint(Screen.left(), Owner.top()));
+  } else {
+    // No room beside it: over the owner, offset so that both captions show.
+    place.moveTopLeft(Owner.topLeft() + QPoint(40, 40));
+  }
   place.moveLeft(std::clamp(place.left(), Screen.left(), Screen.right() + 1 - place.width()));
   place.moveTop(std::clamp(place.top(), Screen.top(), Screen.bottom() + 1 - place.height()));
   return place;

@@ -24,9 +24,10 @@ bool HtmlHelpAvailable();
 QWidget* HtmlHelp(QWidget* Window, const QString& File, int Command, intptr_t Data);
 
 // Where a window of Size (its frame) goes beside the frame Owner on a screen whose free area
-// is Screen: to Owner's right, else to its left, else over Owner a little down and right;
-// moved and, when larger than Screen, shrunk so that it lies wholly on Screen.
-QRect PlaceBeside(const QRect& Owner, const QSize& Size, const QRect& Screen);
+// is Screen: to Owner's right, else to its left; else, narrowed to the wider room beside
+// Owner when that is at least MinWidth wide; else over Owner a little down and right. Moved
+// and, when larger than Screen, shrunk so that it lies wholly on Screen.
+QRect PlaceBeside(const QRect& Owner, const QSize& Size, int MinWidth, const QRect& Screen);
 
 // The help page found at start-up (HelpFileName); empty when there is none.
 QString HelpFile();

@@ -103,7 +103,9 @@ class TMenuKeyFilter : public QObject {
         break;
       case QEvent::WindowDeactivate:
         FArmed = false;
-        if (FLit && Watched == FWindow) LeaveBar();
+        // The window system's late focus for a menu of the bar that has just closed makes that
+        // menu the active window for a moment; only another window takes the keys from the bar.
+        if (FLit && OwnWindow(Watched) && !OwnWindow(QApplication::activeWindow())) LeaveBar();
         break;
       default:
         break;
@@ -117,6 +119,9 @@ class TMenuKeyFilter : public QObject {
     auto* menu = qobject_cast<QMenu*>(AObject);
     return menu != nullptr && FBar->actions().contains(menu->menuAction()) ? menu : nullptr;
   }
+
+  // The window itself or a menu of its bar, open or just closed.
+  bool OwnWindow(QObject* AObject) const { return AObject != nullptr && (AObject == FWindow || BarMenu(AObject)); }
 
   // The bar's first item that can be chosen.
   void OpenBar() { Light(NextItem(nullptr, 1)); }
@@ -341,8 +346,14 @@ app::TFormPreferences& TFormMain::FormPreferences() {
 TFormImportDevice& TFormMain::FormImportDevice() {
   if (!FFormImportDevice) {
     FFormImportDevice = new TFormImportDevice(this);
-    // Make device! writes the device description to the log: the log comes to the front.
-    FFormImportDevice->OnDeviceWritten = [this] { PGControl->setCurrentWidget(TSLog); };
+    // Make device! writes the device description to the log: the log comes to the front,
+    // and the window with it, over the import window that would cover it.
+    FFormImportDevice->OnDeviceWritten = [this] {
+      PGControl->setCurrentWidget(TSLog);
+      setWindowState(windowState() & ~Qt::WindowMinimized);
+      raise();
+      activateWindow();
+    };
   }
   return *FFormImportDevice;
 }

@@ -164,7 +164,8 @@ TFormPreferences::TFormPreferences(QWidget* Parent) : TFormBase<QDialog>(Parent)
   hiddenRow->addWidget(GRPGBT);
   auto* fontRow = new QHBoxLayout;
   fontRow->addWidget(BTNDefaultFont);
-  fontRow->addWidget(new QLabel(QStringLiteral("Select ''Dina'' for best results")));
+  // The name in single quotes, once: the doubled quotes were those of a quoted string literal.
+  fontRow->addWidget(new QLabel(QStringLiteral("Select 'Dina' for best results")));
   fontRow->addStretch();
   auto* buttons = new QHBoxLayout;
   buttons->addStretch();

@@ -440,17 +440,25 @@ TEST_F(MainWindowTest, KeysTypedAfterLeavingTheMenuBarReachTheEditor) {
 
 // Lit by the keys, Settings has them until it is left, also when the pointer resting on the
 // bar leaves it as the menu closes (Qt's bar puts the item out then, and Return typed a line
-// break into the editor) and when the window system still sends the next key to the menu
-// just closed (it was lost).
+// break into the editor), when the window system still sends the next key to the menu just
+// closed (it was lost), and when its focus for that menu comes late, after the menu closed
+// (the window went inactive for a moment and the bar was left). Another window taking the
+// keyboard leaves the bar.
 TEST_F(MainWindowTest, TheMenuBarHasTheKeysFromTheMomentItIsLit) {
   DeviceFile(SmallDevice("ONE"));
   const struct {
     const char* name;
     bool leave;  // the pointer leaves the bar
-    bool toMenu;  // Return goes to the closed menu
+    bool lateFocus;  // the closed menu becomes the active window, as a late focus makes it
+    bool toMenu;  // Return goes to the closed menu, else to the window, active again
+    bool other;  // another window has the keyboard before the window gets it back
   } rows[] = {
-      {"the pointer leaves the bar", true, false},
-      {"Return sent to the closed menu", false, true},
+      {"the pointer leaves the bar", true, false, false, false},
+      {"Return sent to the closed menu", false, false, true, false},
+      {"a late focus for the closed menu, then the window's", false, true, false, false},
+      {"a late focus for the closed menu, Return sent to it", false, true, true, false},
+      {"another window", false, false, false, true},
+      {"a late focus for the closed menu, then another window", false, true, false, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -465,6 +473,19 @@ TEST_F(MainWindowTest, TheMenuBarHasTheKeysFromTheMomentItIsLit) {
     if (row.leave) {
       QEvent leave(QEvent::Leave);
       QApplication::sendEvent(w->menuBar(), &leave);
+    }
+    // The activation the window system's focus brings, as Qt makes it.
+    if (row.lateFocus) QApplication::setActiveWindow(w->MMRun);
+    QWidget other;
+    if (row.other) {
+      ASSERT_TRUE(ShownActive(other));
+    }
+    if (!row.toMenu) {
+      ASSERT_TRUE(ShownActive(*w));
+    }
+    if (row.other) {
+      EXPECT_EQ(w->menuBar()->activeAction(), nullptr);
+      continue;
     }
     EXPECT_EQ(w->menuBar()->activeAction(), w->MMSettings);
     {
@@ -821,7 +842,8 @@ TEST_F(MainWindowTest, HeavyLoggingKeepsEveryLineInOrder) {
 }
 
 // The import window over the main window's log: a raw log becomes entries in its editor,
-// the entries become a device description in the log, and errors reach the exception box.
+// the entries become a device description in the log, which comes to the front with its
+// window (restored when minimized), and errors reach the exception box.
 TEST_F(MainWindowTest, TheImportWindowTurnsARawLogIntoADevice) {
   test::TRawLogWriter raw;
   raw.GetDevice(*MakeLogicalDevice(SmallDevice("ONE", {"0000600A01FF", "0000600A02FF"})));
@@ -847,10 +869,18 @@ TEST_F(MainWindowTest, TheImportWindowTurnsARawLogIntoADevice) {
   EXPECT_EQ(entries[0], QStringLiteral("Instance=\"0000600A01FF\", ClassId=1, AttributeId=1"));
   EXPECT_TRUE(w->LogFrame->Text().contains(QLatin1String("*** SERVICES ****")));
 
+  ASSERT_TRUE(ShownActive(*w));
+  w->showMinimized();
+  ASSERT_TRUE(ShownActive(import));
+  ASSERT_EQ(QApplication::activeWindow(), &import);
+  ASSERT_EQ(w->PGControl->currentWidget(), w->TSDevice);
   import.BTNToDevice->click();
   EXPECT_TRUE(Prompter.Messages.empty());
   std::unique_ptr<TSequence> device = MakeLogicalDevice(w->LogFrame->Text().toStdString());
   EXPECT_EQ(TLogicalDevice::ObjectCount(*device), 2);
+  EXPECT_EQ(w->PGControl->currentWidget(), w->TSLog);
+  EXPECT_FALSE(w->isMinimized());
+  EXPECT_TRUE(WaitFor([&] { return QApplication::activeWindow() == w.get(); }));
 
   // A syntax error in the edited entries names its line; the log stays as it was.
   const QString log = w->LogFrame->Text();

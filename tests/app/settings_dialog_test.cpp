@@ -297,12 +297,18 @@ TEST_F(SettingsDialogTest, TheDialogShowsTheDeviceOfTheChosenPort) {
   }
 }
 
+// Default Font... chooses the script font; the note beside it names the font to choose in
+// single quotes, as text reads.
 TEST_F(SettingsDialogTest, DefaultFontChoosesTheScriptFont) {
   int told = 0;
   FontDispatcher().Subscribe(this, [&] { ++told; });
   Prompter.FontAnswer = TFakePrompter::TFont{QStringLiteral("DejaVu Sans Mono"), 12};
   Dialog dialog;
   dialog.show();
+  QStringList notes;
+  for (const QLabel* label : dialog.findChildren<QLabel*>())
+    if (label->isVisible() && label->text().contains(QLatin1String("Dina"))) notes << label->text();
+  EXPECT_EQ(notes, QStringList{QStringLiteral("Select 'Dina' for best results")});
   dialog.BTNDefaultFont->click();
   FontDispatcher().UnSubscribe(this);
   ASSERT_EQ(Prompter.FontPresets.size(), 1u);

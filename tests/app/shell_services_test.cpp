@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFileInfo>
 #include <QIcon>
+#include <QImage>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -139,54 +140,76 @@ TEST_F(HelpTest, WithoutAPageHelpSaysWhereItLooked) {
   EXPECT_TRUE(window.findChildren<QTextBrowser*>().isEmpty());
 }
 
-// The help window comes beside the window it helps, on the screen; failing room on either
-// side it lies over the window, offset so that both captions show.
+// The help window comes beside the window it helps, on the screen; where the room on either
+// side is too narrow for it, it is narrowed to the wider room while that leaves it readable,
+// and failing that it lies over the window, offset so that both captions show.
 TEST(HelpPlaceTest, TheHelpWindowGoesBesideTheWindow) {
   const QRect screen(0, 24, 1280, 776);
   const QSize help(720, 560);
+  const int readable = 300;
   const struct {
     const char* name;
-    QRect owner;
-    QPoint at;
+    QRect owner, place;
   } rows[] = {
-      {"room on the right", QRect(100, 100, 400, 300), QPoint(500, 100)},
-      {"room on the left only", QRect(800, 100, 400, 300), QPoint(80, 100)},
-      {"kept above the screen's bottom", QRect(10, 600, 400, 150), QPoint(410, 240)},
-      {"no room beside: over it, offset", QRect(0, 24, 1280, 776), QPoint(40, 64)},
-      {"offset but kept on the screen", QRect(500, 300, 700, 500), QPoint(540, 240)},
-      {"partly off the screen", QRect(-300, -50, 400, 300), QPoint(100, 24)},
+      {"room on the right", QRect(100, 100, 400, 300), QRect(500, 100, 720, 560)},
+      {"room on the left only", QRect(800, 100, 400, 300), QRect(80, 100, 720, 560)},
+      {"kept above the screen's bottom", QRect(10, 600, 400, 150), QRect(410, 240, 720, 560)},
+      {"half the screen, centred: narrowed on the right", QRect(320, 200, 640, 400), QRect(960, 200, 320, 560)},
+      {"narrowed to the wider room, on the left", QRect(500, 300, 700, 500), QRect(0, 240, 500, 560)},
+      {"no readable room beside: over it, offset", QRect(100, 100, 1000, 300), QRect(140, 140, 720, 560)},
+      {"no room beside: over it, offset", QRect(0, 24, 1280, 776), QRect(40, 64, 720, 560)},
+      {"partly off the screen", QRect(-300, -50, 400, 300), QRect(100, 24, 720, 560)},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
-    const QRect place = PlaceBeside(row.owner, help, screen);
-    EXPECT_EQ(place.topLeft(), row.at);
-    EXPECT_EQ(place.size(), help);
-    EXPECT_TRUE(screen.contains(place));
+    EXPECT_EQ(PlaceBeside(row.owner, help, readable, screen), row.place);
   }
   // A screen smaller than the window: the window fills it.
   const QRect small(0, 0, 640, 480);
-  EXPECT_EQ(PlaceBeside(QRect(0, 0, 300, 200), help, small), small);
+  EXPECT_EQ(PlaceBeside(QRect(0, 0, 500, 200), help, readable, small), small);
 }
 
+// The help opens from the first time wholly on the screen (its title bar and borders too),
+// beside the window where there is readable room, else over it with both captions showing.
 TEST_F(HelpTest, HelpShowsThePageBesideTheExecutable) {
   std::ofstream(ExeFolder / "Zorvan.html") << "<html><head><title>Zorvan help</title></head>"
                                               "<body><h1>Contents</h1></body></html>";
   InitGlobals({ConfigFolder.string(), ExeFolder.string()});  // the page is looked for at start-up
+  const QRect screen = QApplication::primaryScreen()->availableGeometry();
+  const struct {
+    const char* name;
+    QRect window;
+    bool beside;
+  } rows[] = {
+      {"room on the right", QRect(30, 40, 200, 150), true},
+      {"at the screen's bottom", QRect(30, screen.bottom() - 100, 200, 80), true},
+      {"no room beside", QRect(100, 40, screen.width() - 200, 300), false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QWidget window;
+    window.setGeometry(row.window);
+    window.show();
+    ShowHelpContents(&window);  // the first opening for this window
+    auto* browser = window.findChild<QTextBrowser*>();
+    ASSERT_NE(browser, nullptr);
+    EXPECT_TRUE(browser->isVisible());
+    const QRect help = browser->frameGeometry(), owner = window.frameGeometry();
+    SCOPED_TRACE("help " + ::testing::PrintToString(help) + ", window " + ::testing::PrintToString(owner));
+    EXPECT_TRUE(screen.contains(help));
+    EXPECT_EQ(help.intersects(owner), !row.beside);
+    if (!row.beside) {
+      EXPECT_GT(help.top(), owner.top());
+    }
+  }
+  EXPECT_TRUE(Prompter.Messages.empty());
+
   QWidget window;
   window.setGeometry(30, 40, 200, 150);
   window.show();
   ShowHelpContents(&window);
   auto* browser = window.findChild<QTextBrowser*>();
   ASSERT_NE(browser, nullptr);
-  EXPECT_TRUE(browser->isVisible());
-  EXPECT_TRUE(Prompter.Messages.empty());
-  // Beside the window, on the screen.
-  const QRect screen = window.screen()->availableGeometry();
-  const QSize frame = browser->frameGeometry().size() - browser->size();
-  auto beside = [&] { return PlaceBeside(window.frameGeometry(), QSize(720, 560) + frame, screen); };
-  EXPECT_EQ(browser->frameGeometry(), beside());
-  EXPECT_TRUE(screen.contains(browser->frameGeometry()));
-  EXPECT_FALSE(browser->frameGeometry().contains(window.frameGeometry().topLeft()));
   // Where the user put it while it is open; beside the window again once it was closed.
   browser->move(screen.topLeft() + QPoint(5, 5));
   ShowHelpContents(&window);
@@ -194,7 +217,7 @@ TEST_F(HelpTest, HelpShowsThePageBesideTheExecutable) {
   browser->close();
   window.move(window.pos() + QPoint(10, 20));
   ShowHelpContents(&window);
-  EXPECT_EQ(browser->frameGeometry(), beside());
+  EXPECT_EQ(browser->frameGeometry().topLeft(), window.frameGeometry().topRight() + QPoint(1, 0));
   EXPECT_EQ(browser->windowTitle(), QStringLiteral("Zorvan help"));
   EXPECT_TRUE(browser->toPlainText().contains(QStringLiteral("Contents")));
   ShowHelpContents(&window);
@@ -329,40 +352,47 @@ TEST_F(FirstStartTest, TheExampleCopyIsANewFileOfTheUser) {
   EXPECT_EQ(full.Names(), std::vector<std::string>());
 }
 
+// The communication profile the settings dialog shows a user, with its port, and the system
+// title.
+std::string ShownSettings() {
+  app::TFormPreferences dialog;
+  dialog.show();
+  std::string shown;
+  if (dialog.RBTCPSelected->isChecked()) shown += "TCP on port " + dialog.EDITServerPortNr->text().toStdString();
+  if (dialog.RBHDLCSelected->isChecked()) shown += "HDLC on COM" + dialog.EDITCOMNr->text().toStdString();
+  return shown + ", system title \"" + dialog.EDITSystemTitle->text().toStdString() + "\"";
+}
+
 // The first start from the desktop's menu serves the example over TCP at once: settings
 // that choose no profile get TCP on port 4059 and a system title; settings that chose one
 // keep what they chose.
 TEST_F(FirstStartTest, SettingsWithoutAProfileAreSetToServeOverTcp) {
-  using Settings = TFormPreferences;
+  const std::string seeded = "TCP on port 4059, system title \"5A564D0000000001\"";
   FirstStart();
-  EXPECT_EQ(Settings::GetCommunicationProfile(), 1);
-  EXPECT_EQ(Settings::CheckedServerPortNr(), 4059);
-  EXPECT_EQ(Settings::GetSystemTitle(), "5A564D0000000001");
+  EXPECT_EQ(ShownSettings(), seeded);
   EXPECT_FALSE(IniFile().ReadBool("FormPreferences", "RBHDLCSelected", true));
   EXPECT_FALSE(ReadLastFile(QStringLiteral("DEVICE")).isEmpty());
-  // The settings dialog shows them as the server uses them and OK takes them as they are.
+  // OK in the settings dialog takes them as they are.
   {
-    TFakePrompter prompter;
     app::TFormPreferences dialog;
     dialog.show();
-    EXPECT_TRUE(dialog.RBTCPSelected->isChecked());
     dialog.BTNOk->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
-    EXPECT_EQ(prompter.Beeps, 0);
+    EXPECT_EQ(Prompter.Beeps, 0);
   }
 
   const struct {
     const char* name;
     const char* file;
-    int profile, port;
-    const char* title;
+    std::string shown;
   } rows[] = {
-      {"HDLC chosen", "[FormPreferences]\nRBTCPSelected=0\nEDITCOMNr=2\n", 3, 0, ""},
-      {"TCP chosen on another port", "[FormPreferences]\nRBTCPSelected=1\nEDITServerPortNr=5000\n", 1, 5000, ""},
-      {"a title but no profile", "[FormPreferences]\nEDITSystemTitle=\\ABCDEFGH\nEDITServerPortNr=1\n", 1, 4059,
-       "\\ABCDEFGH"},
-      {"an empty title and no profile", "[FormPreferences]\nEDITSystemTitle=\n", 1, 4059, "5A564D0000000001"},
-      {"other sections only", "[LastFiles]\nDEVICE=/nowhere.txt\n", 1, 4059, "5A564D0000000001"},
+      {"HDLC chosen", "[FormPreferences]\nRBTCPSelected=0\nEDITCOMNr=2\n", "HDLC on COM2, system title \"\""},
+      {"TCP chosen on another port", "[FormPreferences]\nRBTCPSelected=1\nEDITServerPortNr=5000\n",
+       "TCP on port 5000, system title \"\""},
+      {"a title but no profile", "[FormPreferences]\nEDITSystemTitle=\\ABCDEFGH\nEDITServerPortNr=1\n",
+       "TCP on port 4059, system title \"\\ABCDEFGH\""},
+      {"an empty title and no profile", "[FormPreferences]\nEDITSystemTitle=\n", seeded},
+      {"other sections only", "[LastFiles]\nDEVICE=/nowhere.txt\n", seeded},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -373,9 +403,7 @@ TEST_F(FirstStartTest, SettingsWithoutAProfileAreSetToServeOverTcp) {
     if (chosen) {
       EXPECT_EQ(test::ReadFile(IniFileName()), before);
     }
-    EXPECT_EQ(Settings::GetCommunicationProfile(), row.profile);
-    EXPECT_EQ(Settings::GetServerPortNr(), row.port);
-    EXPECT_EQ(Settings::GetSystemTitle(), row.title);
+    EXPECT_EQ(ShownSettings(), row.shown);
   }
 }
 
@@ -388,7 +416,7 @@ TEST_F(FirstStartTest, AFurtherInstanceIsNotSetToTheFirstOnesPort) {
   InitGlobals({ConfigFolder.string(), ExeFolder.string()});
   ASSERT_EQ(InstanceNr(), 2);
   FirstStart();
-  EXPECT_EQ(TFormPreferences::GetCommunicationProfile(), 3);
+  EXPECT_TRUE(ShownSettings().starts_with("HDLC on COM")) << ShownSettings();
   EXPECT_FALSE(IniFile().ValueExists("FormPreferences", "RBTCPSelected"));
 }
 
@@ -402,21 +430,32 @@ TEST_F(FirstStartTest, SettingsThatCannotBeWrittenAreSeededOnTheNextStart) {
   EXPECT_NO_THROW(FirstStart());
   full.MakeRoom();
   EXPECT_EQ(test::ReadFile(IniFileName()), "[FormPreferences]\nEDITCOMNr=2\n");
-  EXPECT_EQ(TFormPreferences::GetCommunicationProfile(), 3);
+  EXPECT_EQ(ShownSettings(), "HDLC on COM2, system title \"\"");
   FirstStart();
-  EXPECT_EQ(TFormPreferences::GetCommunicationProfile(), 1);
-  EXPECT_EQ(TFormPreferences::GetServerPortNr(), 4059);
+  EXPECT_EQ(ShownSettings(), "TCP on port 4059, system title \"5A564D0000000001\"");
 }
 
-// Every window carries the program's icon, with a drawing of its own for each size a desktop
-// asks for (the sizes of the icon theme's folders), so none is a blurred rescale.
+// Every window carries the program's icon, with a drawing of exactly each size a desktop asks
+// an application's icon for (menus, panels, title bars and task lists, launchers, and the
+// larger views of window switchers and application grids): none is a larger drawing scaled
+// down, which blurs it.
 TEST(ProgramIconTest, TheApplicationCarriesTheIcon) {
   const QIcon icon = QApplication::windowIcon();
   ASSERT_FALSE(icon.isNull());
+  const QList<QSize> offered = icon.availableSizes();
   for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
     SCOPED_TRACE(size);
-    EXPECT_TRUE(icon.availableSizes().contains(QSize(size, size)));
-    EXPECT_EQ(icon.pixmap(QSize(size, size)).size(), QSize(size, size));
+    const QSize asked(size, size);
+    EXPECT_TRUE(offered.contains(asked));
+    const QImage drawing = icon.pixmap(asked).toImage();
+    EXPECT_EQ(drawing.size(), asked);
+    // The icon scales a larger drawing down as this does.
+    for (const QSize& larger : offered) {
+      if (larger.width() <= size) continue;
+      const QImage scaled =
+          icon.pixmap(larger).toImage().scaled(asked, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+      EXPECT_TRUE(drawing != scaled.convertToFormat(drawing.format())) << "the drawing of " << larger.width();
+    }
   }
   QWidget window;
   EXPECT_EQ(window.windowIcon().cacheKey(), icon.cacheKey());
