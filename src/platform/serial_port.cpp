@@ -44,6 +44,8 @@ int LastError(int Fallback = EIO) { return errno ? errno : Fallback; }
 
 std::string SerialErrorText(int Error) { return SocketErrorText(Error); }
 
+bool SerialDeviceGone(int Error) { return Error == EIO || Error == ENXIO || Error == ENODEV; }
+
 std::string SerialDevicePath(int COMNr, const std::string& SettingsFolder) {
   if (!SettingsFolder.empty()) {
     const std::string entry = IncludeTrailingPathDelimiter(SettingsFolder) + "COM" + std::to_string(COMNr);
@@ -231,6 +233,7 @@ int TSerialPort::ReadByte(uint8_t& Value, int64_t TimeoutMs, int& Error) {
   }
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs > 0 ? TimeoutMs : 0);
+  bool hungUp = false;  // the last wait ended on a hang-up or an error of the line
   for (;;) {
     if (FClosing) {
       Error = EBADF;
@@ -257,11 +260,17 @@ int TSerialPort::ReadByte(uint8_t& Value, int64_t TimeoutMs, int& Error) {
       Error = LastError();
       return -1;
     }
+    // A hung-up line that has nothing to read would end every wait at once.
+    if (hungUp) {
+      Error = EIO;
+      return -1;
+    }
     const int64_t left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return 0;
     const unsigned r = PollSocket(fd, true, false, FWake.Fd(), left);
     if (r & prWoken) FWake.Drain();
     if (r == prTimeout) return 0;
+    hungUp = (r & prHangUp) != 0;
   }
 }
 
@@ -274,6 +283,7 @@ bool TSerialPort::Write(const void* Data, size_t Size, int& Error) {
   }
   const char* p = static_cast<const char*>(Data);
   size_t done = 0;
+  bool hungUp = false;  // as in ReadByte
   while (done < Size) {
     if (FClosing || FInterrupted) {
       Error = EINTR;
@@ -282,6 +292,7 @@ bool TSerialPort::Write(const void* Data, size_t Size, int& Error) {
     const ssize_t n = ::write(fd, p + done, Size - done);
     if (n > 0) {
       done += static_cast<size_t>(n);
+      hungUp = false;
       continue;
     }
     if (n < 0 && errno == EINTR) continue;
@@ -289,8 +300,13 @@ bool TSerialPort::Write(const void* Data, size_t Size, int& Error) {
       Error = LastError();
       return false;
     }
+    if (hungUp) {
+      Error = EIO;
+      return false;
+    }
     const unsigned r = PollSocket(fd, false, true, FWake.Fd(), -1);
     if (r & prWoken) FWake.Drain();
+    hungUp = (r & prHangUp) != 0;
   }
   return true;
 }

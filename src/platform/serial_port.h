@@ -64,6 +64,9 @@ enum TSerialErrorFlags : unsigned {
 };
 
 std::string SerialErrorText(int Error);
+// Whether a failed port call's Error tells that the device went away (an adapter pulled
+// out, the other end of a pseudo-terminal closed): every later call fails the same way.
+bool SerialDeviceGone(int Error);
 
 // The device of port COM<COMNr>: the entry "COM<n>" of SettingsFolder when there is one
 // (normally a symbolic link to the device, e.g. COM3 -> /dev/ttyUSB0), else /dev/ttyS<n-1>.
@@ -91,7 +94,7 @@ class TSerialPort {
   bool SetControlBlock(const TSerialControlBlock& Block, int& Error);
 
   // 1: an octet was read; 0: none came within TimeoutMs, or the wait was interrupted;
-  // -1: the port failed (Error).
+  // -1: the port failed (Error; EIO when the line hung up).
   int ReadByte(uint8_t& Value, int64_t TimeoutMs, int& Error);
   // Writes every octet, waiting while the driver's buffer is full; an interrupt ends the
   // wait with EINTR.

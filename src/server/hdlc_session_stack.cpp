@@ -40,8 +40,12 @@ class THDLCSessionStack final : public TSessionStack {
   TProtocolLayerAbstract& Lower() override { return FHDLC; }
 
   // The HDLC layer's Rec is the pass's wait (it wakes on a request, a drop and abort), so
-  // the pass needs no pause; the next pass starts here.
-  void WaitForActivity(int64_t) override { FDropsBeforePass = FDrops.load(); }
+  // the pass needs no pause; the next pass starts here. A line whose device went away ends
+  // the session here with the port's error, as a port that cannot be opened does.
+  void WaitForActivity(int64_t) override {
+    FHDLC.CheckLine();
+    FDropsBeforePass = FDrops.load();
+  }
 
  private:
   // What the service layer talks to: the HDLC layer, but a request is never served in the
@@ -68,7 +72,17 @@ class THDLCSessionStack final : public TSessionStack {
       }
       return std::move(FKept);
     }
-    PduStr s = FHDLC.Rec(TransferContext);
+    PduStr s;
+    try {
+      s = FHDLC.Rec(TransferContext);
+    } catch (const EProtocolLayerSerial&) {
+      if (!FHDLC.LineGone()) throw;
+      // The pass ends quietly, so that the session's end tells the port's error once. A
+      // pass that asks again (a block transfer) ends as at a drop.
+      if (FLineGoneSeen) throw EHDLCDisconnected("HDLC Disconnected");
+      FLineGoneSeen = true;
+      throw ENoResponse();
+    }
     // A request of a new link is handed over only after its drop was reported.
     if (FDrops.load() != FDropsBeforePass) {
       FKept = std::move(s);
@@ -86,6 +100,8 @@ class THDLCSessionStack final : public TSessionStack {
   uint64_t FDropsBeforePass = 0;
   PduStr FKept;
   bool FHasKept = false;
+  // A Rec has told the pass, quietly, that the line went away.
+  bool FLineGoneSeen = false;
   int FKeptClientId = 0;
   int FKeptServerId = 0;
 

@@ -1,6 +1,8 @@
 #include "transport/hdlc_server_layer.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,7 +23,8 @@ constexpr uint8_t kFlag = 0x7E;
 constexpr int64_t kNothingToSendGraceMs = 200;
 // Real-time bound of one wait that only an event ends (the wait is then taken up again).
 constexpr int64_t kEventWaitMs = 60000;
-// A link procedure that failed (a port error) is run again after this pause.
+// A link procedure that failed (a port error, but for a device that went away) is run
+// again after this pause.
 constexpr auto kRetryPause = std::chrono::milliseconds(100);
 
 // The layers whose link may wait for an answer; setting NoResponseGenerated wakes them.
@@ -164,12 +167,16 @@ void THDLCServer::Execute() {
       if (FTerminated && FState == hlIdle) break;
     }
     bool failed = false;
+    std::optional<std::string> lineGone;  // the port's error, when its device went away
     try {
       switch (FState.load()) {
         case hlNDM: NDMProcedure(); break;
         case hlNRM: NRMProcedure(); break;
         default: break;
       }
+    } catch (const EProtocolLayerSerial& e) {
+      failed = true;
+      if (Port().DeviceGone()) lineGone = e.Message();
     } catch (...) {
       failed = true;
     }
@@ -180,6 +187,15 @@ void THDLCServer::Execute() {
         StopRequest = false;
       }
       FCv.notify_all();
+    } else if (lineGone) {
+      // Run again, the procedure would fail at once for ever on the dead line: the link
+      // ends, and its user hears of it from Rec.
+      FPending.clear();
+      FPendingHead = 0;
+      FLineSilent = false;
+      ParentProtocolLayer.SetLineGone(*lineGone);
+      SetState(hlIdle);
+      ParentProtocolLayer.DataReceived.Notify();
     } else if (failed) {
       std::unique_lock<std::mutex> g(FMutex);
       FCv.wait_for(g, kRetryPause, [this] { return FTerminated || StopRequest.load(); });
@@ -579,7 +595,14 @@ TProtocolLayerHDLCServer::~TProtocolLayerHDLCServer() {
 void TProtocolLayerHDLCServer::StartListening() {
   TProtocolLayerSerial* port = SerialPort();
   ZV_ASSERT(port);
+  // The device may be back (plugged in again) under the same name.
+  if (port->DeviceGone()) port->Disconnect();
   if (!port->IsConnected()) port->Connect();
+  {
+    std::lock_guard<std::mutex> g(FLineMutex);
+    FLineGone = false;
+    FLineError.clear();
+  }
   port->ResumeWaits();
   HDLCServer->Start();
 }
@@ -599,7 +622,7 @@ void TProtocolLayerHDLCServer::Send(TLinkAddresses*, const PduStr& s) {
     // Only a link in normal response mode takes the answer queued before.
     FSendCv.wait(g, [this] { return DataToSend.ByteQty() == 0 || AbortRequested || State() != hlNRM; });
     NothingToSend = false;
-    if (FAnswerGeneration != FLinkGeneration) return;
+    if (FAnswerGeneration != FLinkGeneration || FLineGone) return;
     DataToSend.Write(s.data(), static_cast<int>(s.size()));
   } else {
     NothingToSend = true;
@@ -613,6 +636,7 @@ PduStr TProtocolLayerHDLCServer::Rec(TLinkAddresses* TransferContext) {
     // Tested before taking: a request that arrives on the next link while the drop is
     // being reported stays for the next Rec (the link waits for its answer).
     CheckUserAbort();
+    CheckLine();
     if (Disconnected) throw EHDLCDisconnected("HDLC Disconnected");
     PduStr s = DataReceived.ReadAll();
     if (!s.empty()) {
@@ -623,7 +647,7 @@ PduStr TProtocolLayerHDLCServer::Rec(TLinkAddresses* TransferContext) {
       }
       return s;
     }
-    DataReceived.WaitForData(kEventWaitMs, [this] { return AbortRequested || Disconnected; });
+    DataReceived.WaitForData(kEventWaitMs, [this] { return AbortRequested || Disconnected || FLineGone; });
   }
 }
 
@@ -644,6 +668,21 @@ void TProtocolLayerHDLCServer::NotifyDisconnected() {
   Disconnected = true;
   DataReceived.Notify();
   if (OnDisconnectedProc) Guarded([&] { OnDisconnectedProc(this); });
+}
+
+void TProtocolLayerHDLCServer::CheckLine() const {
+  if (!FLineGone) return;
+  std::lock_guard<std::mutex> g(FLineMutex);
+  if (FLineGone) throw EProtocolLayerSerial(FLineError);
+}
+
+void TProtocolLayerHDLCServer::SetLineGone(const std::string& Message) {
+  {
+    std::lock_guard<std::mutex> g(FLineMutex);
+    FLineError = Message;
+    FLineGone = true;
+  }
+  NotifySendSpace();
 }
 
 void TProtocolLayerHDLCServer::NotifySendSpace() {

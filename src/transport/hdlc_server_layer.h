@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <string>
 
 #include "transport/protocol_layer.h"
 
@@ -65,7 +66,8 @@ class TProtocolLayerHDLCServer : public TProtocolLayerAbstract {
   TProtocolLayerSerial* SerialPort() const { return FSerialPort.load(); }
   void SetSerialPort(TProtocolLayerSerial* Value) { FSerialPort.store(Value); }
 
-  // Opens the port when it is not open and starts the link in disconnected mode.
+  // Opens the port when it is not open (anew when its device went away) and starts the
+  // link in disconnected mode.
   void StartListening();
   // Takes the link back to idle (it waits for nothing any more), then closes the port.
   void StopListening();
@@ -74,12 +76,20 @@ class TProtocolLayerHDLCServer : public TProtocolLayerAbstract {
   bool IsConnected() override;
   bool HasDataToSend() const { return DataToSend.ByteQty() > 0; }
   // Hands the answer to the link. An empty s tells it that no answer will come. An answer
-  // to a request of a link that has dropped since is dropped too.
+  // to a request of a link that has dropped since is dropped too, and so is one for a line
+  // that went away.
   void Send(TLinkAddresses* TransferContext, const PduStr& s) override;
   // The next request the link has assembled; sets the context's ClientId and ServerId from
-  // its frame's addresses. Raises EHDLCDisconnected when the link drops meanwhile, and the
-  // silent abort error on abort.
+  // its frame's addresses. Raises EHDLCDisconnected when the link drops meanwhile, the
+  // port's error (EProtocolLayerSerial) once the line went away, and the silent abort error
+  // on abort.
   PduStr Rec(TLinkAddresses* TransferContext) override;
+
+  // The port's device went away (an adapter pulled out, the other end closed): the link
+  // fell idle and reads the line no more. Until StartListening.
+  bool LineGone() const { return FLineGone; }
+  // Raises the port's error that ended the link when the line went away.
+  void CheckLine() const;
 
   THDLCServerState State() const;
   // Milliseconds without a frame after which the link drops (120000).
@@ -98,6 +108,8 @@ class TProtocolLayerHDLCServer : public TProtocolLayerAbstract {
   void NotifyDisconnected();
   // DataToSend was emptied.
   void NotifySendSpace();
+  // The line went away with the port's error Message (before the link falls idle).
+  void SetLineGone(const std::string& Message);
 
   std::unique_ptr<THDLCServer> HDLCServer;
   TByteCircularBuffer DataReceived;
@@ -114,6 +126,9 @@ class TProtocolLayerHDLCServer : public TProtocolLayerAbstract {
   std::atomic<uint64_t> FLinkGeneration{0};
   std::atomic<uint64_t> FRequestGeneration{0};
   uint64_t FAnswerGeneration = 0;
+  std::atomic<bool> FLineGone{false};
+  mutable std::mutex FLineMutex;
+  std::string FLineError;  // guarded by FLineMutex
   std::mutex FSendMutex;
   std::condition_variable FSendCv;
   std::unique_ptr<TAbortSubscription> FAbortSubscription;

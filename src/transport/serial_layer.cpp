@@ -52,6 +52,7 @@ void TProtocolLayerSerial::Connect() {
     Fail(zv::Format("Cannot open port %d (%s)", FCOMNr.load(), SerialErrorText(error).c_str()) +
          OnSerialDevice(device));
   }
+  FDeviceGone = false;
   if (FShowTraffic)
     Logger().StringToLog(zv::Format("Port %d opened at %d baud", FCOMNr.load(), FBaud.load()) + OnSerialDevice(device));
   // The driver settles before it is configured.
@@ -62,6 +63,7 @@ void TProtocolLayerSerial::Connect() {
 void TProtocolLayerSerial::Disconnect() {
   if (!FPort.IsOpen()) return;
   FPort.Close();
+  FDeviceGone = false;
   if (FShowTraffic) Logger().StringToLog(zv::Format("Port %d closed", FCOMNr.load()));
 }
 
@@ -108,6 +110,7 @@ void TProtocolLayerSerial::RaiseCommError(int Code, int Error) {
       {sefRxParity, "Receive Parity Error"}, {sefFrame, "Receive Framing error"},
       {sefBreak, "Break Detected"},          {sefTxFull, "TX Queue is full"},
   };
+  if (SerialDeviceGone(Error)) FDeviceGone = true;
   const unsigned flags = FPort.TakeErrorFlags();
   std::string message = "(" + std::to_string(Code) + ") ";
   for (const auto& l : kLines)

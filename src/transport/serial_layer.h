@@ -68,6 +68,9 @@ class TProtocolLayerSerial : public TProtocolLayerAbstract {
 
   // Clock milliseconds at the end of the last write.
   int64_t LastSendCounter() const { return FLastSendCounter; }
+  // A port call failed because the device went away (SerialDeviceGone): every later one
+  // fails too. The port stays open until Disconnect; Connect opens it anew.
+  bool DeviceGone() const { return FDeviceGone; }
 
   // Settings kept for the user of the layer; no operation of the layer reads them.
   bool Echoing = false;
@@ -92,6 +95,7 @@ class TProtocolLayerSerial : public TProtocolLayerAbstract {
   std::atomic<bool> FShowTraffic{true};
   std::atomic<int> FDelayBeforeSend{0};
   std::atomic<int64_t> FLastSendCounter{0};
+  std::atomic<bool> FDeviceGone{false};
   TSerialPort FPort;
 };
 

@@ -1,14 +1,16 @@
 // The session over HDLC on a serial line: a whole session driven on the master side of a
 // pseudo-terminal with frames built by our own frame codec, the settings' default
-// profile through a port link in the settings folder, abort while the link waits, and the
-// threads of the link.
+// profile through a port link in the settings folder, abort while the link waits, a line
+// that goes away, and the threads of the link.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -18,6 +20,7 @@
 #include "apdu/cosem_pdu.h"
 #include "foundation/globals.h"
 #include "foundation/ini_file.h"
+#include "platform/serial_port.h"
 #include "server/application_process.h"
 #include "server/hdlc_session_stack.h"
 #include "server/logical_device_wrapper.h"
@@ -30,6 +33,7 @@
 #include "support/test_server.h"
 #include "transport/hdlc_frame.h"
 #include "transport/hdlc_server_layer.h"
+#include "transport/serial_layer.h"
 
 using namespace zv;
 using namespace zv::test;
@@ -354,6 +358,65 @@ TEST(HdlcProfile, SessionsLeaveNoThreadBehind) {
   }
 }
 
+// A line whose device goes away (the client's end closes, as an adapter pulled out) ends
+// the session as a port that cannot be opened does: the port's error is logged once with
+// the system's reason, the session stops and leaves no thread behind, and Run serves the
+// device plugged in again. The line goes away with a client associated, and with none.
+TEST(HdlcProfile, ALineThatGoesAwayEndsTheSession) {
+  // The device the session opens: a link that each new line is plugged in under, as an
+  // adapter comes back under its old name.
+  std::string tmpl = (std::filesystem::temp_directory_path() / "zv_hdlcline_XXXXXX").string();
+  const std::string dir = mkdtemp(tmpl.data());
+  const std::string device = dir + "/tty";
+  const auto plugIn = [&](const Pty& Line) {
+    std::filesystem::remove(device);
+    std::filesystem::create_symlink(Line.SlaveName, device);
+  };
+  const std::string reason = SerialErrorText(EIO);
+  const TSettings settings;
+  {
+    THdlcServer server(device, &settings);
+    const int idle = ThreadCount();
+    for (const bool associated : {true, false}) {
+      SCOPED_TRACE(associated ? "associated" : "no client");
+      Pty line;
+      ASSERT_TRUE(line.Valid());
+      plugIn(line);
+      ASSERT_TRUE(server.Start());
+      if (associated) {
+        THdlcClient client(line);
+        client.Connect();
+        ASSERT_NE(client.RequestXml(AarqXml({})).find(kAccepted), std::string::npos);
+      }
+      const int stopped = server.Log().CountOf("STOPPED after");
+      const int told = server.Log().CountOf(reason);
+      const int failures = server.Log().CountOf("*** EXCEPTION *** ");
+      const auto t = Clock::now();
+      line.CloseMaster();
+      ASSERT_TRUE(server.WaitForState(isIdle));
+      EXPECT_LT(MsSince(t), 5000);
+      ASSERT_TRUE(server.Log().WaitForCount("STOPPED after", stopped + 1));
+      EXPECT_EQ(server.Log().CountOf(reason), told + 1);
+      EXPECT_TRUE(server.Log().Contains("EXCEPTION (EProtocolLayerSerial): (1) " + reason));
+      EXPECT_EQ(server.Log().CountOf("*** EXCEPTION *** "), failures);
+      EXPECT_TRUE(ThreadCountFallsTo(idle));
+
+      // Plugged in again, the device is served by the next Run.
+      Pty again;
+      ASSERT_TRUE(again.Valid());
+      plugIn(again);
+      ASSERT_TRUE(server.Start());
+      THdlcClient client(again);
+      client.Connect();
+      EXPECT_NE(client.RequestXml(AarqXml({})).find(kAccepted), std::string::npos);
+      EXPECT_NE(client.RequestXml(SerialNumberGet()).find(kSerialNumber), std::string::npos);
+      ASSERT_TRUE(server.Stop());
+      EXPECT_EQ(server.Log().CountOf(reason), told + 1);
+    }
+  }
+  std::filesystem::remove_all(dir);
+}
+
 // A drop reported after the session had looked for a fresh context and before the link
 // handed over the next link's first request: that request is kept for the next pass,
 // which starts with a fresh context.
@@ -409,6 +472,54 @@ TEST(HdlcSessionStack, ARequestOfTheNextLinkWaitsForTheNextPass) {
     stack->Top().Send(&fresh, PduStr());
     NoResponseGenerated = true;
     EXPECT_EQ(client.Receive().Kind(), fkRR);
+    stack.reset();
+    TFormPreferences::SetIniFile(nullptr);
+  }
+  std::filesystem::remove_all(dir);
+}
+
+// A line that goes away ends the pass quietly, and the session at the end of the pass with
+// the port's error. Asked again within the pass (a block transfer asks again when nothing
+// came, and sends its blocks once more), the stack ends the request as at a drop instead of
+// answering with nothing again, which would send the transfer round for ever.
+TEST(HdlcSessionStack, ALineThatGoesAwayEndsThePassThenTheSession) {
+  Pty pty;
+  ASSERT_TRUE(pty.Valid());
+  char dir[] = "/tmp/zv_hdlcstack_XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  {
+    TIniFile ini(std::string(dir) + "/settings.ini");
+    TFormPreferences::SetIniFile(&ini);
+    AbortRequested = false;
+    std::unique_ptr<TSessionStack> stack = MakeHDLCSessionStack(TSessionStackCallbacks(), pty.SlaveName);
+    THdlcClient client(pty);
+    client.Connect();
+    stack->WaitForActivity(0);
+    TTransferContext ctx;
+    const auto receive = [&] {
+      try {
+        stack->Top().Rec(&ctx);
+      } catch (const ENoResponse&) {
+        return std::string("(no response)");
+      } catch (const Exception& e) {
+        return std::string(e.ClassName()) + ": " + e.Message();
+      }
+      return std::string("(received)");
+    };
+    auto received = std::async(std::launch::async, receive);
+    pty.CloseMaster();
+    const bool ended = received.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    AbortRequested = true;
+    ASSERT_TRUE(ended);
+    AbortRequested = false;
+    EXPECT_EQ(received.get(), "(no response)");
+    EXPECT_EQ(receive(), "EHDLCDisconnected: HDLC Disconnected");
+    try {
+      stack->WaitForActivity(0);
+      ADD_FAILURE() << "the session goes on";
+    } catch (const EProtocolLayerSerial& e) {
+      EXPECT_EQ(e.Message(), "(1) " + SerialErrorText(EIO));
+    }
     stack.reset();
     TFormPreferences::SetIniFile(nullptr);
   }

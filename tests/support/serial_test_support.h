@@ -32,6 +32,12 @@ class Pty {
   // The test's own descriptor of the slave side, kept open so that the master side never
   // sees the line hang up while the layer reopens it.
   int Slave() const { return FSlave; }
+  // The client's end goes away, as an adapter pulled out: the layer's side of the line
+  // hangs up.
+  void CloseMaster() {
+    if (FMaster >= 0) ::close(FMaster);
+    FMaster = -1;
+  }
 
   bool Write(const PduStr& s) const {
     size_t done = 0;

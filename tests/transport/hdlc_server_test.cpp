@@ -3,15 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <future>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "foundation/globals.h"
+#include "platform/serial_port.h"
 #include "support/serial_test_support.h"
 #include "support/transport_test_support.h"
 #include "transport/hdlc_frame.h"
@@ -81,6 +85,16 @@ class HurriedClock : public IClock {
     return std::min<int64_t>(Wait, 50);
   }
   mutable std::atomic<int64_t> Ms{1000000};
+};
+
+// The serial port layer, counting the link's reads of it.
+class CountingSerial : public TProtocolLayerSerial {
+ public:
+  uint8_t GetByte(int TimeOutValue, bool& Timeout) override {
+    ++Reads;
+    return TProtocolLayerSerial::GetByte(TimeOutValue, Timeout);
+  }
+  std::atomic<int> Reads{0};
 };
 
 // Ends the application-side waits of a test that stops early, so that its futures end.
@@ -198,7 +212,7 @@ class HdlcServerTest : public ::testing::Test {
   FakeClock Fake;
   HurriedClock Hurried;
   Pty pty;
-  TProtocolLayerSerial Serial;
+  CountingSerial Serial;
   TProtocolLayerHDLCServer Link;
   TLinkAddresses Ctx;
 };
@@ -599,6 +613,53 @@ TEST_F(HdlcServerTest, StoppingWhileTheLinkWaitsForAnAnswer) {
   EXPECT_EQ(Link.Rec(&Ctx), kGET);
   Link.Send(&Ctx, Hex("C4"));
   ExpectFromServer(fkI, 1, 0, kResponseLLC + Hex("C4"));
+}
+
+// A line whose device goes away (the client's end closes) ends the link: it falls idle
+// and reads the dead line no more, a receive waiting for a request ends with the port's
+// error, which gives the system's reason, and so does every later one. Started again on
+// the device plugged in again, the link serves.
+TEST_F(HdlcServerTest, ALineThatGoesAwayEndsTheLink) {
+  Start();
+  Connect();
+  const auto receive = [this] {
+    try {
+      Link.Rec(&Ctx);
+    } catch (const EProtocolLayerSerial& e) {
+      return e.Message();
+    }
+    return std::string("(received)");
+  };
+  auto received = std::async(std::launch::async, receive);
+  AbortOnExit guard;
+  pty.CloseMaster();
+  ASSERT_EQ(received.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  const std::string error = "(1) " + SerialErrorText(EIO);
+  EXPECT_EQ(received.get(), error);
+  ASSERT_TRUE(WaitLogged("HDLC Idle", 1));
+  EXPECT_EQ(Link.State(), hlIdle);
+  EXPECT_EQ(Disconnects.Count(), 0);
+  // No read is tried again (a retry would come within a tenth of a second).
+  const int reads = Serial.Reads;
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Serial.Reads, reads);
+  EXPECT_EQ(receive(), error);
+
+  Pty again;
+  ASSERT_TRUE(again.Valid());
+  Serial.DevicePath = again.SlaveName;
+  Link.StartListening();
+  EXPECT_EQ(Link.State(), hlNDM);
+  ASSERT_TRUE(again.Write(kSNRM));
+  EXPECT_EQ(again.ReadFrameOctets(), kUA);
+  ASSERT_TRUE(again.Write(IFrame(0, 0, kRequestLLC + kGET).GetPDUByteStr()));
+  EXPECT_EQ(Link.Rec(&Ctx), kGET);
+  Link.Send(&Ctx, Hex("C4"));
+  TFrame answer;
+  ASSERT_TRUE(again.ReadFrame(answer));
+  EXPECT_EQ(answer.Kind(), fkI);
+  EXPECT_EQ(answer.FData, kResponseLLC + Hex("C4"));
+  Link.StopListening();
 }
 
 TEST_F(HdlcServerTest, AbortEndsTheApplicationSideWaits) {
