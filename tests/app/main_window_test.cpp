@@ -214,7 +214,8 @@ TEST_F(MainWindowTest, RunAsksToSaveFirstAndNoRunsTheEditedText) {
 // panel counts the caret's: column and line from 0, in the editor's columns (a tab reaches
 // the next multiple of 8, a character outside the BMP takes two). The caret goes there on the
 // Device page, out of any fold, also behind characters of more than one UTF-8 octet; nothing
-// is installed and the server stays idle.
+// is installed and the server stays idle. A name two objects share is such an error, placed
+// on the name of the later one.
 TEST_F(MainWindowTest, AnXmlErrorSaysWhereAndPutsTheCaretThere) {
   const auto edited = [](std::string Text, const std::string& From, const std::string& To) {
     return Text.replace(Text.find(From), From.size(), To);
@@ -222,7 +223,7 @@ TEST_F(MainWindowTest, AnXmlErrorSaysWhereAndPutsTheCaretThere) {
   const struct {
     const char* name;
     std::string text;
-    const char* token;  // the caret lands on its first character
+    const char* token;  // the caret lands on the first character of its last place in the text
     int line;
     const char* message;
   } rows[] = {
@@ -233,6 +234,8 @@ TEST_F(MainWindowTest, AnXmlErrorSaysWhereAndPutsTheCaretThere) {
       {"behind wide characters and a tab",
        edited(SmallDevice("Z\xC3\xA4hler \xE2\x82\xAC"), "\" />\n", "\" />\t(* \xF0\x9F\x98\x80 *) <Bogus />\n"),
        "Bogus", 1, "'Bogus' unknown identifier (42:1)"},
+      {"a duplicated name", SmallDevice("ONE", {"0100020800FF", "0000600A01FF", "0100020800FF"}),
+       "\"0100020800FF\" />", 17, "InstanceId 0100020800FF is duplicated (18:17)"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -255,7 +258,7 @@ TEST_F(MainWindowTest, AnXmlErrorSaysWhereAndPutsTheCaretThere) {
     EXPECT_EQ(view.GetVisibleCountScroll(), view.Document()->LinesCount());
     const QString shown = w->DeviceEditorFrame->Text();
     ASSERT_EQ(shown, QString::fromStdString(row.text));
-    EXPECT_EQ(view.CursorOffset(), shown.indexOf(QString::fromUtf8(row.token)));
+    EXPECT_EQ(view.CursorOffset(), shown.lastIndexOf(QString::fromUtf8(row.token)));
     EXPECT_EQ(editor.CursorLine(), row.line);
     EXPECT_EQ(DeviceName(), "");
     EXPECT_EQ(w->ApplicationProcess().State(), isIdle);
@@ -526,9 +529,9 @@ TEST_F(MainWindowTest, ADuplicateNameKeepsThePreviousDevice) {
   Prompter.Messages.clear();
   w->MMRunRun->trigger();
   ASSERT_EQ(Prompter.Messages.size(), 1u);
-  EXPECT_EQ(Prompter.Messages[0].Caption, QStringLiteral("Zorvan"));
-  EXPECT_TRUE(Prompter.Messages[0].Text.startsWith(QStringLiteral("InstanceId ")));
-  EXPECT_TRUE(Prompter.Messages[0].Text.endsWith(QStringLiteral(" is duplicated")));
+  EXPECT_EQ(Prompter.Messages[0].Type, mtError);
+  EXPECT_TRUE(Prompter.Messages[0].Text.startsWith(QStringLiteral("InstanceId 0000600A01FF is duplicated (")))
+      << Prompter.Messages[0].Text.toStdString();
   EXPECT_EQ(Holder.LogicalDevice(), served);
   EXPECT_EQ(DeviceName(), "ONE");
   EXPECT_EQ(w->ApplicationProcess().State(), isIdle);
