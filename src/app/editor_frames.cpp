@@ -203,14 +203,24 @@ void TFrameKit::Clear() {
   StatusChanged();
 }
 
-bool TFrameKit::CloseQuery() {
-  if (!View().Document().Modified()) return true;
+TFrameKit::TSaveAnswer TFrameKit::SaveQuery() {
+  if (!View().Document().Modified()) return saSaved;
   switch (MessageDlg(this, QStringLiteral("%1 file not saved, save?").arg(FFileKey), mtConfirmation,
                      mbYes | mbNo | mbCancel)) {
-    case mrYes: return SaveFile(false);
-    case mrNo: return true;
-    default: return false;
+    case mrYes:
+      switch (SaveFile(false)) {
+        case srSaved: return saSaved;
+        case srNotSaved: return saNotSaved;
+        default: return saCancelled;
+      }
+    case mrNo: return saNo;
+    default: return saCancelled;
   }
+}
+
+bool TFrameKit::CloseQuery() {
+  const TSaveAnswer answer = SaveQuery();
+  return answer == saSaved || answer == saNo;
 }
 
 void TFrameKit::LoadFromFile(const QString& FileName) {
@@ -297,10 +307,10 @@ void TFrameKit::SetCurrentFileName(const QString& FileName) {
   if (OnFileNameChanged) OnFileNameChanged(this);
 }
 
-bool TFrameKit::SaveFile(bool AskName) {
+TFrameKit::TStoreResult TFrameKit::SaveFile(bool AskName) {
   if (AskName || FCurrentFileName.isEmpty()) {
     SaveDialog.Title = QStringLiteral("Save %1 file").arg(FFileKey);
-    if (!ExecuteFileDialog(this, SaveDialog, FFileKey)) return false;
+    if (!ExecuteFileDialog(this, SaveDialog, FFileKey)) return srCancelled;
     const QString previous = FCurrentFileName;
     SetCurrentFileName(SaveDialog.FileName);
     TStoreResult result;
@@ -312,9 +322,9 @@ bool TFrameKit::SaveFile(bool AskName) {
       throw;
     }
     if (result != srSaved) SetCurrentFileName(previous);
-    return result != srCancelled;
+    return result;
   }
-  return StoreFile() != srCancelled;
+  return StoreFile();
 }
 
 TFrameKit::TStoreResult TFrameKit::StoreFile() {

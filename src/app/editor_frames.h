@@ -58,8 +58,14 @@ class TFrameKit : public QFrame {
   void AddLines(const std::vector<std::string>& List);
   // Empties the text without undo; the text then belongs to no file.
   void Clear();
-  // False when the user cancels the question whether to save a modified text, or the
-  // question whether to save it as UTF-8 that a save may ask (see StoreFile).
+  // What came of the question whether to save a modified text: saSaved also when there was
+  // nothing to save; saNo the user's No; saNotSaved a save the user asked for that wrote
+  // nothing (No to the question whether to save as UTF-8, see StoreFile); saCancelled Cancel
+  // of either question or of the file dialog.
+  enum TSaveAnswer { saSaved, saNo, saNotSaved, saCancelled };
+  TSaveAnswer SaveQuery();
+  // True when the text may go: saved, unchanged, or No. A save the user asked for and did not
+  // get keeps the text, as Cancel does.
   bool CloseQuery();
   virtual void LoadFromFile(const QString& FileName);
   // CurrentFileName stays. A character the text's encoding has no bytes for raises
@@ -100,10 +106,10 @@ class TFrameKit : public QFrame {
 
  protected:
   void SetCurrentFileName(const QString& FileName);
-  // Save as (AskName) or save; false when the user cancelled the file dialog or the
-  // question of StoreFile. A file that was not written is not the text's file.
-  bool SaveFile(bool AskName);
   enum TStoreResult { srSaved, srNotSaved, srCancelled };
+  // Save as (AskName) or save; srCancelled also when the user cancelled the file dialog. A
+  // file that was not written is not the text's file.
+  TStoreResult SaveFile(bool AskName);
   // Writes the text to CurrentFileName and makes it the last file of its kind. A text its
   // encoding cannot hold is not written: the cursor goes to the first character without
   // bytes and the user is asked whether to save the file as UTF-8 instead (Yes), to leave

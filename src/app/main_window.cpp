@@ -375,7 +375,17 @@ void TFormMain::RunServer() {
 }
 
 void TFormMain::RunJob(const TApplicationProcessJob& Job) {
-  if (!DeviceEditorFrame->CloseQuery()) return;
+  TApplicationProcessJob job = Job;
+  switch (DeviceEditorFrame->SaveQuery()) {
+    case TFrameKit::saCancelled: return;
+    case TFrameKit::saNotSaved:
+      // The user asked for the save and did not get it: the session's log tells what it serves.
+      job.Note = QStringLiteral("*** %1 file not saved; Run uses the text in the editor")
+                     .arg(DeviceEditorFrame->FileKey())
+                     .toStdString();
+      break;
+    default: break;
+  }
   std::unique_ptr<TSequence> device;
   try {
     device = TMiscHelpers::MakeLogicalDevice(DeviceEditorFrame->Text().toStdString());
@@ -395,7 +405,7 @@ void TFormMain::RunJob(const TApplicationProcessJob& Job) {
   FHolder.SetLogicalDevice(std::move(device));
   PGControl->setCurrentWidget(TSLog);
   Logger().SetMaxLogSize(TFormPreferences::GetMaxLogSize());
-  FApplicationProcess->Run(Job);
+  FApplicationProcess->Run(job);
 }
 
 void TFormMain::Abort() { AbortRequested = true; }

@@ -1,5 +1,7 @@
 #include "cosem/cosem_instance.h"
 
+#include "foundation/xml_parser.h"
+
 namespace zv {
 
 namespace {
@@ -20,6 +22,15 @@ constinit const TypeInfo TCosemInstance_SecuritySetup_Type =
     AbstractType("TCosemInstance_SecuritySetup", &TCOSEMInstance_Type);
 
 TCOSEMPduBase* AllocCOSEMInstance(const TypeInfo& t, TXMLId id) { return new TCOSEMInstance(t, id); }
+
+void TCOSEMInstance::DecodeXml(TXMLParser& p) {
+  // The logical name is the first element behind the object's start tag.
+  TXMLParser name = p;
+  name.Next();
+  TSequence::DecodeXml(p);
+  NamePosX = name.IndexInLine();
+  NamePosY = name.LineNr() + 1;
+}
 
 void TCOSEMInstance::InitDefault() {
   const TypeInfo& s = Type().Shape();

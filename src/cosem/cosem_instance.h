@@ -32,6 +32,10 @@ class TCOSEMInstance : public TSequence {
   TProcessFunc ProcessFunc;
   std::unique_ptr<TProcessData> ProcessData;
   bool IsAddedInstance = false;
+  // Where the logical name stands in the text the object was read from, as an XML error
+  // there gives it (0-based column, 1-based line); NamePosY 0 when not read from a text.
+  // Errors found once the whole device is read point there.
+  int NamePosX = 0, NamePosY = 0;
   void* Context = nullptr;  // the transfer context of the request a method hook serves; not owned
 
   int COSEMClassId() const { return Type().classId < 0 ? 0 : Type().classId; }
@@ -57,6 +61,7 @@ class TCOSEMInstance : public TSequence {
   }
   bool SelectiveAccessImplemented() const { return static_cast<bool>(SelectiveAccessFunc); }
 
+  void DecodeXml(TXMLParser& p) override;
   // Every attribute is made, optional ones too (present, empty).
   void InitDefault() override;
   // Copies the attributes only: hooks, process data and flags stay empty in a copy.

@@ -270,12 +270,15 @@ std::unique_ptr<TSessionStack> TApplicationProcess::MakeStack(int Profile) {
 }
 
 void TApplicationProcess::ServerSession() {
+  std::string note;
   {
     // A destructor that came meanwhile has asked for the abort that ends this session.
     std::lock_guard<std::mutex> g(FCriticalSection);
     AbortRequested = FTerminated;
+    note = Job.Note;
   }
   Logger().BeginSession();
+  if (!note.empty()) Logger().StringToLog(note);
   const int profile = TFormPreferences::GetCommunicationProfile();
   // The TCP line follows once the port is bound: it names the port really served.
   if (profile == kProfileHDLC)

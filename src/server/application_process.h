@@ -27,11 +27,14 @@ enum TApplicationProcessState { isIdle, isStopped, isRunning };
 enum TApplicationProcessEvent { iePause, ieReset, ieStep, ieRun };
 enum TApplicationProcessJobKind { tjRunServer };
 
-// Only Kind matters to the server.
+// The server uses Kind and Note only.
 struct TApplicationProcessJob {
   TApplicationProcessJobKind Kind = tjRunServer;
   std::string StringParam;
   std::function<void()> TheProcedure;
+  // When not empty, the session's log has it as its first line behind "STARTED": a line
+  // logged before the session began would go with the log the session clears.
+  std::string Note;
 };
 
 // The transport stack of one session, built when the session starts and torn down (by its

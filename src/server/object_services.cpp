@@ -1,6 +1,7 @@
 #include "server/object_services.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "apdu/ln_services.h"
@@ -14,6 +15,7 @@
 #include "cosem/push_setup.h"
 #include "cosem/security_setup.h"
 #include "foundation/data_helper.h"
+#include "foundation/errors.h"
 #include "foundation/logger.h"
 #include "security/security_material.h"
 #include "server/association_lists.h"
@@ -319,14 +321,24 @@ void TLogicalDeviceHelper::AddCurrentAssociation(TSequence& Device, const TCOSEM
 }
 
 void TLogicalDeviceHelper::CheckDuplicateInstanceIds(const TSequence& Device) {
-  std::vector<PduStr> names;
+  // By name, and objects of one name in the order of the list, which is that of the text.
+  std::vector<std::pair<PduStr, const TCOSEMInstance*>> names;
   const int count = TLogicalDevice::ObjectCount(Device);
   names.reserve(static_cast<size_t>(count));
-  for (int i = 0; i < count; ++i) names.push_back(TLogicalDevice::Object(Device, i).LogicalName());
-  std::sort(names.begin(), names.end());
-  for (size_t i = 1; i < names.size(); ++i)
-    if (names[i] == names[i - 1])
-      throw Exception(Format("InstanceId %s is duplicated", ByteStrToHexStr(names[i]).c_str()));
+  for (int i = 0; i < count; ++i) {
+    const TCOSEMInstance& object = TLogicalDevice::Object(Device, i);
+    names.emplace_back(object.LogicalName(), &object);
+  }
+  std::stable_sort(names.begin(), names.end(), [](const auto& A, const auto& B) { return A.first < B.first; });
+  for (size_t i = 1; i < names.size(); ++i) {
+    if (names[i].first != names[i - 1].first) continue;
+    const std::string message = Format("InstanceId %s is duplicated", ByteStrToHexStr(names[i].first).c_str());
+    // Read from a text, the later object of the two is shown where its name stands, as an
+    // XML error is.
+    const TCOSEMInstance& later = *names[i].second;
+    if (later.NamePosY > 0) throw EXMLError(message, later.NamePosX, later.NamePosY);
+    throw Exception(message);
+  }
 }
 
 void TLogicalDeviceHelper::BindBehaviour(TSequence& Device) {

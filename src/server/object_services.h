@@ -47,7 +47,8 @@ struct TLogicalDeviceHelper {
   // Appends a clone of the accepted LN association (named 0.0.40.0.0.255 by the caller)
   // to the device, in place of the clone a previous association appended.
   static void AddCurrentAssociation(TSequence& Device, const TCOSEMInstance& Association);
-  // "InstanceId %s is duplicated" for the first logical name two objects share.
+  // "InstanceId %s is duplicated" for the first logical name two objects share; an EXMLError
+  // at the later object's name when that object was read from a text.
   static void CheckDuplicateInstanceIds(const TSequence& Device);
   // Sets the hooks of the objects that have behaviour of their own.
   static void BindBehaviour(TSequence& Device);

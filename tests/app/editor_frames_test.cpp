@@ -12,6 +12,7 @@
 #include <QTimer>
 
 #include <cstring>
+#include <deque>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -399,26 +400,57 @@ TEST_F(FramesTest, ACharacterWindows1252LacksIsSavedAsUTF8OnlyWhenTheUserSaysSo)
   EXPECT_EQ(editor->CurrentFileName(), QString());
 }
 
-// Asked whether to save before the text goes, Yes meets the UTF-8 question: its Cancel
-// keeps the text (CloseQuery fails), No lets it go unsaved, Yes saves it as UTF-8.
-TEST_F(FramesTest, CloseQueryStopsOnlyWhenTheUTF8QuestionIsCancelled) {
+// Asked whether to save before the text goes, Yes meets the UTF-8 question: Yes saves the file
+// as UTF-8 and the text may go. Its No writes nothing: a save the user asked for and did not
+// get, so CloseQuery fails and New keeps the text, as after Cancel; SaveQuery tells it from
+// Cancel and from No to the first question, which lets the text go unsaved.
+TEST_F(FramesTest, ASaveAskedForAndNotGotKeepsTheText) {
   const std::string file = Path("device.txt");
-  for (const TModalResult answer : {mrCancel, mrNo, mrYes}) {
-    SCOPED_TRACE(answer);
-    Write(file, "<a>\xE4</a>");
-    TFrameKit frame;
-    frame.SetFileKey(QStringLiteral("DEVICE"));
-    frame.LoadFromFile(QString::fromStdString(file));
-    frame.KitView().SetCursor(4, 0);
-    TypeUnicode(frame, QStringLiteral("\u03A9"));
-    Prompter.Messages.clear();
-    Prompter.MessageAnswers = {mrYes, answer};
-    EXPECT_EQ(frame.CloseQuery(), answer != mrCancel);
-    ASSERT_EQ(Prompter.Messages.size(), 2u);
-    EXPECT_EQ(Prompter.Messages[0].Text, QStringLiteral("DEVICE file not saved, save?"));
-    EXPECT_TRUE(Prompter.Messages[1].Text.endsWith(QStringLiteral("Save the file as UTF-8 instead?")));
-    EXPECT_EQ(test::ReadFile(file), answer == mrYes ? "<a>\xC3\xA4\xCE\xA9</a>" : "<a>\xE4</a>");
-    EXPECT_EQ(frame.KitView().Document().Modified(), answer != mrYes);
+  const std::string old = "<a>\xE4</a>", utf8 = "<a>\xC3\xA4\xCE\xA9</a>";
+  const struct {
+    const char* name;
+    std::deque<TModalResult> answers;
+    TFrameKit::TSaveAnswer answer;
+    bool goes, saved;
+  } rows[] = {
+      {"Yes, Cancel", {mrYes, mrCancel}, TFrameKit::saCancelled, false, false},
+      {"Yes, No", {mrYes, mrNo}, TFrameKit::saNotSaved, false, false},
+      {"Yes, Yes", {mrYes, mrYes}, TFrameKit::saSaved, true, true},
+      {"No", {mrNo}, TFrameKit::saNo, true, false},
+  };
+  enum TTrigger { tSaveQuery, tCloseQuery, tNew };
+  const char* const triggerNames[] = {"SaveQuery", "CloseQuery", "New"};
+  for (const TTrigger trigger : {tSaveQuery, tCloseQuery, tNew}) {
+    for (const auto& row : rows) {
+      SCOPED_TRACE(testing::Message() << triggerNames[trigger] << ": " << row.name);
+      Write(file, old);
+      TFrameKit frame;
+      frame.SetFileKey(QStringLiteral("DEVICE"));
+      frame.LoadFromFile(QString::fromStdString(file));
+      frame.KitView().SetCursor(4, 0);
+      TypeUnicode(frame, QStringLiteral("\u03A9"));
+      const QString typed = frame.Text();
+      Prompter.Messages.clear();
+      Prompter.MessageAnswers = row.answers;
+      switch (trigger) {
+        case tSaveQuery: EXPECT_EQ(frame.SaveQuery(), row.answer); break;
+        case tCloseQuery: EXPECT_EQ(frame.CloseQuery(), row.goes); break;
+        case tNew: frame.PMNew->trigger(); break;
+      }
+      ASSERT_EQ(Prompter.Messages.size(), row.answers.size());
+      EXPECT_EQ(Prompter.Messages[0].Text, QStringLiteral("DEVICE file not saved, save?"));
+      if (row.answers.size() > 1) {
+        EXPECT_TRUE(Prompter.Messages[1].Text.endsWith(QStringLiteral("Save the file as UTF-8 instead?")));
+      }
+      EXPECT_EQ(test::ReadFile(file), row.saved ? utf8 : old);
+      if (trigger == tNew && row.goes) {
+        EXPECT_EQ(frame.Text(), QString());
+        continue;
+      }
+      EXPECT_EQ(frame.Text(), typed);
+      EXPECT_EQ(frame.KitView().Document().Modified(), !row.saved);
+      EXPECT_EQ(frame.CurrentFileName(), QString::fromStdString(file));
+    }
   }
 }
 

@@ -214,7 +214,8 @@ TEST_F(MainWindowTest, RunAsksToSaveFirstAndNoRunsTheEditedText) {
 // panel counts the caret's: column and line from 0, in the editor's columns (a tab reaches
 // the next multiple of 8, a character outside the BMP takes two). The caret goes there on the
 // Device page, out of any fold, also behind characters of more than one UTF-8 octet; nothing
-// is installed and the server stays idle.
+// is installed and the server stays idle. A name two objects share is such an error, placed
+// on the name of the later one.
 TEST_F(MainWindowTest, AnXmlErrorSaysWhereAndPutsTheCaretThere) {
   const auto edited = [](std::string Text, const std::string& From, const std::string& To) {
     return Text.replace(Text.find(From), From.size(), To);
@@ -222,7 +223,7 @@ TEST_F(MainWindowTest, AnXmlErrorSaysWhereAndPutsTheCaretThere) {
   const struct {
     const char* name;
     std::string text;
-    const char* token;  // the caret lands on its first character
+    const char* token;  // the caret lands on the first character of its last place in the text
     int line;
     const char* message;
   } rows[] = {
@@ -233,6 +234,8 @@ TEST_F(MainWindowTest, AnXmlErrorSaysWhereAndPutsTheCaretThere) {
       {"behind wide characters and a tab",
        edited(SmallDevice("Z\xC3\xA4hler \xE2\x82\xAC"), "\" />\n", "\" />\t(* \xF0\x9F\x98\x80 *) <Bogus />\n"),
        "Bogus", 1, "'Bogus' unknown identifier (42:1)"},
+      {"a duplicated name", SmallDevice("ONE", {"0100020800FF", "0000600A01FF", "0100020800FF"}),
+       "\"0100020800FF\" />", 17, "InstanceId 0100020800FF is duplicated (18:17)"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -255,7 +258,7 @@ TEST_F(MainWindowTest, AnXmlErrorSaysWhereAndPutsTheCaretThere) {
     EXPECT_EQ(view.GetVisibleCountScroll(), view.Document()->LinesCount());
     const QString shown = w->DeviceEditorFrame->Text();
     ASSERT_EQ(shown, QString::fromStdString(row.text));
-    EXPECT_EQ(view.CursorOffset(), shown.indexOf(QString::fromUtf8(row.token)));
+    EXPECT_EQ(view.CursorOffset(), shown.lastIndexOf(QString::fromUtf8(row.token)));
     EXPECT_EQ(editor.CursorLine(), row.line);
     EXPECT_EQ(DeviceName(), "");
     EXPECT_EQ(w->ApplicationProcess().State(), isIdle);
@@ -547,9 +550,9 @@ TEST_F(MainWindowTest, ADuplicateNameKeepsThePreviousDevice) {
   Prompter.Messages.clear();
   w->MMRunRun->trigger();
   ASSERT_EQ(Prompter.Messages.size(), 1u);
-  EXPECT_EQ(Prompter.Messages[0].Caption, QStringLiteral("Zorvan"));
-  EXPECT_TRUE(Prompter.Messages[0].Text.startsWith(QStringLiteral("InstanceId ")));
-  EXPECT_TRUE(Prompter.Messages[0].Text.endsWith(QStringLiteral(" is duplicated")));
+  EXPECT_EQ(Prompter.Messages[0].Type, mtError);
+  EXPECT_TRUE(Prompter.Messages[0].Text.startsWith(QStringLiteral("InstanceId 0000600A01FF is duplicated (")))
+      << Prompter.Messages[0].Text.toStdString();
   EXPECT_EQ(Holder.LogicalDevice(), served);
   EXPECT_EQ(DeviceName(), "ONE");
   EXPECT_EQ(w->ApplicationProcess().State(), isIdle);
@@ -981,69 +984,81 @@ struct TUnwritableDevice {
   }
 };
 
-// Run asks to save the edited description first; Yes meets characters the file's
-// Windows-1252 lacks and asks whether to save as UTF-8: Cancel stops the Run and writes
-// nothing, No runs the text unsaved, Yes saves the file as UTF-8, which the status shows.
-TEST_F(MainWindowTest, RunsSaveQuestionYesAsksBeforeSavingAsUTF8) {
+// Closing and Run ask to save the edited description; Yes meets characters the file's
+// Windows-1252 lacks and asks whether to save as UTF-8. Yes saves the file as UTF-8, which the
+// status shows, and the close or the Run goes on. Cancel ends either with nothing written. No
+// writes nothing either: a close ends as after Cancel (the window, the text and a running
+// session stay, no question follows); Run serves the text in the editor, and the session's
+// log says that the file was not saved.
+TEST_F(MainWindowTest, TheSaveQuestionsYesAsksBeforeSavingAsUTF8) {
   const TUnwritableDevice device;
-  for (const TModalResult answer : {mrCancel, mrNo, mrYes}) {
-    SCOPED_TRACE(answer);
+  const QString notSaved = QStringLiteral(" *** DEVICE file not saved; Run uses the text in the editor");
+  const struct {
+    const char* name;
+    bool run;      // Run; otherwise the window is closed
+    bool running;  // a session runs from before
+    TModalResult answer;  // to the UTF-8 question
+    bool goesOn;  // the window closes, or the session starts
+  } rows[] = {
+      {"close: Cancel", false, false, mrCancel, false},
+      {"close: No", false, false, mrNo, false},
+      {"close while running: No", false, true, mrNo, false},
+      {"close: Yes", false, false, mrYes, true},
+      {"Run: Cancel", true, false, mrCancel, false},
+      {"Run: No", true, false, mrNo, true},
+      {"Run: Yes", true, false, mrYes, true},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
     const QString file = DeviceFile(device.File);
     Listening = false;
+    Holder.SetLogicalDevice(nullptr);
     std::unique_ptr<TFormMain> w(Window());
     w->show();
+    if (row.running) {
+      w->MMRunRun->trigger();
+      ASSERT_TRUE(Started(*w));
+      w->PGControl->setCurrentWidget(w->TSDevice);
+    }
     TFrameKit& editor = *w->DeviceEditorFrame;
     device.Type(editor);
     Prompter.Messages.clear();
-    Prompter.MessageAnswers = {mrYes, answer};
-    w->MMRunRun->trigger();
+    Prompter.MessageAnswers = {mrYes, row.answer};
+    if (row.run) w->MMRunRun->trigger();
+    else EXPECT_EQ(w->close(), row.goesOn);
     ASSERT_EQ(Prompter.Messages.size(), 2u);
     EXPECT_EQ(Prompter.Messages[0].Text, QStringLiteral("DEVICE file not saved, save?"));
     EXPECT_EQ(Prompter.Messages[1].Text, device.Question);
     EXPECT_EQ(Prompter.Messages[1].Buttons, mbYes | mbNo | mbCancel);
-    EXPECT_EQ(test::ReadFile(file.toStdString()), answer == mrYes ? device.Typed : device.File);
-    EXPECT_EQ(editor.KitView().Document().Modified(), answer != mrYes);
-    if (answer == mrCancel) {
+    EXPECT_EQ(test::ReadFile(file.toStdString()), row.answer == mrYes ? device.Typed : device.File);
+    EXPECT_EQ(editor.Text().toStdString(), device.Typed);
+    EXPECT_EQ(editor.KitView().Document().Modified(), row.answer != mrYes);
+    EXPECT_EQ(w->isVisible(), row.run || !row.goesOn);
+    const bool serving = row.running || (row.run && row.goesOn);
+    EXPECT_EQ(DeviceName(), serving ? "ONE" : "");
+    if (row.run && row.goesOn) {
+      EXPECT_EQ(w->PGControl->currentWidget(), w->TSLog);
+      ASSERT_TRUE(Started(*w));
+      // The note comes first behind the session's first line, before the line of the port.
+      ASSERT_TRUE(WaitFor([&] { return w->LogFrame->Text().contains(QLatin1String("TCP, port ")); }));
+      const QStringList lines = w->LogFrame->Lines();
+      ASSERT_GE(lines.size(), 2);
+      EXPECT_TRUE(lines[0].startsWith(QStringLiteral("STARTED ")));
+      EXPECT_EQ(lines[1].endsWith(notSaved), row.answer == mrNo) << lines[1].toStdString();
+      EXPECT_EQ(w->LogFrame->Text().count(notSaved), row.answer == mrNo ? 1 : 0);
+    } else {
       EXPECT_EQ(w->PGControl->currentWidget(), w->TSDevice);
-      EXPECT_EQ(w->StatusPanels[2]->text(), QStringLiteral("11:12 Windows-1252"));
-      EXPECT_EQ(DeviceName(), "");
-      EXPECT_EQ(w->ApplicationProcess().State(), isIdle);
-      continue;
+      EXPECT_EQ(w->ApplicationProcess().State(), serving ? isRunning : isIdle);
     }
-    EXPECT_EQ(DeviceName(), "ONE");
-    ASSERT_TRUE(Started(*w));
-    ASSERT_TRUE(Stopped(*w));
+    if (row.running) {
+      EXPECT_FALSE(AbortRequested.load());
+    }
     w->PGControl->setCurrentWidget(w->TSDevice);
     EXPECT_EQ(w->StatusPanels[2]->text(),
-              answer == mrYes ? QStringLiteral("11:12") : QStringLiteral("11:12 Windows-1252"));
-  }
-}
-
-// Closing asks to save the edited description; Yes meets the question whether to save as
-// UTF-8: Cancel keeps the window and the text, No closes without writing, Yes writes the
-// file as UTF-8 and closes.
-TEST_F(MainWindowTest, ClosingsSaveQuestionYesAsksBeforeSavingAsUTF8) {
-  const TUnwritableDevice device;
-  for (const TModalResult answer : {mrCancel, mrNo, mrYes}) {
-    SCOPED_TRACE(answer);
-    const QString file = DeviceFile(device.File);
-    TFormMain* w = Window();
-    w->show();
-    TFrameKit& editor = *w->DeviceEditorFrame;
-    device.Type(editor);
-    Prompter.Messages.clear();
-    Prompter.MessageAnswers = {mrYes, answer};
-    EXPECT_EQ(w->close(), answer != mrCancel);
-    ASSERT_EQ(Prompter.Messages.size(), 2u);
-    EXPECT_EQ(Prompter.Messages[0].Text, QStringLiteral("DEVICE file not saved, save?"));
-    EXPECT_EQ(Prompter.Messages[1].Text, device.Question);
-    EXPECT_EQ(test::ReadFile(file.toStdString()), answer == mrYes ? device.Typed : device.File);
-    EXPECT_EQ(w->isVisible(), answer == mrCancel);
-    if (answer == mrCancel) {
-      EXPECT_EQ(editor.Text().toStdString(), device.Typed);
-      EXPECT_TRUE(editor.KitView().Document().Modified());
+              row.answer == mrYes ? QStringLiteral("11:12") : QStringLiteral("11:12 Windows-1252"));
+    if (serving) {
+      EXPECT_TRUE(Stopped(*w));
     }
-    delete w;
   }
 }
 

@@ -2,8 +2,11 @@
 // association object lists and their completion, object look-ups and the device tick.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "apdu/acse.h"
 #include "apdu/apdu_views.h"
@@ -12,6 +15,7 @@
 #include "cosem/association_classes.h"
 #include "cosem/logical_device.h"
 #include "foundation/data_helper.h"
+#include "foundation/errors.h"
 #include "foundation/globals.h"
 #include "server/association_lists.h"
 #include "server/device_process.h"
@@ -330,6 +334,41 @@ TEST(ObjectServices, LookUpsAndTheCurrentAssociation) {
   // The SN association has the same logical name as the clone, under another class.
   EXPECT_EQ(ErrorOf([&] { TLogicalDeviceHelper::CheckDuplicateInstanceIds(*device); }),
             "InstanceId 0000280000FF is duplicated");
+}
+
+// Among objects that share a name, the error points at the name of the second one in the
+// text, where an XML error on that name's value would point: its column from 0, its line
+// from 1.
+TEST(ObjectServices, ADuplicatedNamePointsAtItsSecondObject) {
+  const struct {
+    const char* name;
+    std::vector<std::string> names;
+    std::string shared;
+  } rows[] = {
+      {"three of one name", {"0100020800FF", "0000600A01FF", "0100020800FF", "0100020800FF"}, "0100020800FF"},
+      {"the smaller name, of the first object and the last", {"0000600A01FF", "0100020800FF", "0100020800FF", "0000600A01FF"}, "0000600A01FF"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::string text = "<LogicalDevice>\n  <Name Value=\"\\D\" />\n  <ServerSAP Value=\"0001\" />\n"
+                       "  <COSEMObjectList Qty=\"AUTO\" >\n";
+    for (const std::string& name : row.names)
+      text += "    <DataObject> (* its name: *)\n      <Name Value=\"" + name +
+              "\" /> <DataValue> <LongUnsigned Value=\"0005\" /> </DataValue>\n    </DataObject>\n";
+    text += "  </COSEMObjectList>\n</LogicalDevice>\n";
+    auto device = MakeLogicalDevice(text);
+    const std::string value = "\"" + row.shared + "\"";
+    const size_t at = text.find(value, text.find(value) + 1);
+    const size_t lineStart = text.rfind('\n', at) + 1;
+    try {
+      TLogicalDeviceHelper::CheckDuplicateInstanceIds(*device);
+      ADD_FAILURE() << "no error";
+    } catch (const EXMLError& e) {
+      EXPECT_EQ(e.Message(), "InstanceId " + row.shared + " is duplicated");
+      EXPECT_EQ(e.PosX, static_cast<int>(at - lineStart));
+      EXPECT_EQ(e.PosY, static_cast<int>(std::count(text.begin(), text.begin() + static_cast<long>(at), '\n')) + 1);
+    }
+  }
 }
 
 TEST(ObjectServices, SetAttributeConvertsOrRefuses) {
