@@ -84,15 +84,16 @@ TWordFilter FilterOf(TKitEditDocument& ADoc, const TKitEditFindReplaceState& ASt
 }
 
 // One forward step of a regular-expression search over [b, e): the first match from b that
-// the filter takes (one that starts at ALastStart at the latest). On a step after a match,
-// an empty match at b, where that match ended, is that match again: the step goes on from
-// the next character (after a CR LF pair).
+// the filter takes (one that starts at ALastStart at the latest). The engine reads the whole
+// text, so that anchors, word boundaries and look-ahead see what stands after e; only the
+// match must end by e. On a step after a match, an empty match at b, where that match
+// ended, is that match again: the step goes on from the next character (after a CR LF pair).
 bool RegexForwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool ASkipEmptyAtB,
                       const TWordFilter& AOk, int& c, int& len, int ALastStart = INT32_MAX) {
   int from = b;
   bool first = true;
   for (;;) {
-    if (from > ALastStart || !ARe.ExecStartingBy(from, e - from, ALastStart)) return false;
+    if (from > ALastStart || !ARe.ExecStartingBy(from, -1, ALastStart, e)) return false;
     c = ARe.GetMatchPos(0);
     len = ARe.GetMatchLen(0);
     if (first && ASkipEmptyAtB && len == 0 && c == b) {
@@ -110,14 +111,15 @@ bool RegexForwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool A
 }
 
 // The matches that forward steps find over [AFrom, ATo), the first step from AFrom (where
-// an empty match counts), each later one from where the last match ended, up to the last
-// that starts at ALastStart at the latest. AOnMatch(start, count) answers whether to go on.
+// an empty match counts unless ASkipEmptyAtFrom: a match ended there), each later one from
+// where the last match ended, up to the last that starts at ALastStart at the latest.
+// AOnMatch(start, count) answers whether to go on.
 template <class F>
-void RegexForwardSteps(TKitRegExp& ARe, TKitCharSeq& AChars, int AFrom, int ATo, const TWordFilter& AOk,
-                       F AOnMatch, int ALastStart = INT32_MAX) {
+void RegexForwardSteps(TKitRegExp& ARe, TKitCharSeq& AChars, int AFrom, int ATo, bool ASkipEmptyAtFrom,
+                       const TWordFilter& AOk, F AOnMatch, int ALastStart = INT32_MAX) {
   int c, len;
-  for (int b = AFrom, first = 1; RegexForwardStep(ARe, AChars, b, ATo, !first, AOk, c, len, ALastStart);
-       first = 0) {
+  for (int b = AFrom, skip = ASkipEmptyAtFrom; RegexForwardStep(ARe, AChars, b, ATo, skip, AOk, c, len, ALastStart);
+       skip = 1) {
     if (!AOnMatch(c, len)) return;
     b = c + len;
   }
@@ -169,6 +171,12 @@ class TSyncPoints {
 // so that the text read stays within about twice the distance to the match.
 constexpr int64_t kFirstBackWindow = 256;
 
+// Puts the engine on the match (c, len) that forward steps found among the matches that end
+// by b, so that its groups describe it.
+bool PutEngineOn(TKitRegExp& ARe, int c, int len, int b) {
+  return ARe.ExecStartingBy(c, -1, c, b) && ARe.GetMatchPos(0) == c && ARe.GetMatchLen(0) == len;
+}
+
 // One backward step of a regular-expression search over [e, b): the last match that forward
 // steps over [e, b) find, leaving out an empty match at b when ASkipEmptyAtB; the engine is
 // left on it, so that its groups describe it. Forward steps from a sync point find the same
@@ -180,28 +188,28 @@ bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool 
   TSyncPoints sync(ARe, AChars);
   int64_t size = kFirstBackWindow;
   int limit = b + 1;  // matches from here on were seen by a smaller window
+  std::vector<std::pair<int, int>> found;
   for (;;) {
     const int64_t target = int64_t{b} - size;
     const int from = target <= e ? e : sync.AtOrBefore(static_cast<int>(std::min<int64_t>(target, limit - 1)), e);
-    int index = 0, candIndex = -1;
+    found.clear();
     RegexForwardSteps(
-        ARe, AChars, from, b, AOk,
+        ARe, AChars, from, b, false, AOk,
         [&](int p, int l) {
-          if (!(ASkipEmptyAtB && l == 0 && p == b)) {
-            c = p;
-            len = l;
-            candIndex = index;
-          }
-          ++index;
+          found.emplace_back(p, l);
           return true;
         },
         limit - 1);
-    if (candIndex >= 0) {
+    size_t count = found.size();
+    if (count > 0 && ASkipEmptyAtB && found.back() == std::pair<int, int>{b, 0}) --count;
+    if (count > 0) {
+      c = found[count - 1].first;
+      len = found[count - 1].second;
       // The engine tries c first and finds the same match there; should its step bound
       // decide otherwise, the steps of the window are run again up to the match.
-      if (!ARe.Exec(c, b - c) || ARe.GetMatchPos(0) != c || ARe.GetMatchLen(0) != len) {
-        int i = 0;
-        RegexForwardSteps(ARe, AChars, from, b, AOk, [&](int, int) { return i++ < candIndex; }, limit - 1);
+      if (!PutEngineOn(ARe, c, len, b)) {
+        size_t i = 0;
+        RegexForwardSteps(ARe, AChars, from, b, false, AOk, [&](int, int) { return ++i < count; }, limit - 1);
       }
       return true;
     }
@@ -330,9 +338,10 @@ struct TFoundMatch {
 };
 
 // The matches that forward steps find over [AFrom, ATo), with their substitutions worked out
-// while the engine is on them; an empty match at ATo is left out when ADropEmptyAtEnd.
+// while the engine is on them; an empty match at AFrom is left out when ASkipEmptyAtFrom,
+// one at ATo when ADropEmptyAtEnd.
 std::vector<TFoundMatch> ForwardMatches(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState, int AFrom,
-                                        int ATo, bool ADropEmptyAtEnd) {
+                                        int ATo, bool ASkipEmptyAtFrom, bool ADropEmptyAtEnd) {
   std::vector<TFoundMatch> r;
   TKitCharSeq& chars = ADoc.Chars();
   const TWordFilter ok = FilterOf(ADoc, AState);
@@ -340,7 +349,7 @@ std::vector<TFoundMatch> ForwardMatches(TKitEditDocument& ADoc, TKitEditFindRepl
     AState.Internal->ReSrc->Reset();
     re->SetExpression(AState.Pattern);
     const bool substitute = AState.Options.Contains(soRegexpSubstitute);
-    RegexForwardSteps(*re, chars, AFrom, ATo, ok, [&](int c, int len) {
+    RegexForwardSteps(*re, chars, AFrom, ATo, ASkipEmptyAtFrom, ok, [&](int c, int len) {
       r.push_back({c, len, substitute ? re->Substitute(AState.Replacement) : TKitString{}});
       return true;
     });
@@ -355,32 +364,49 @@ std::vector<TFoundMatch> ForwardMatches(TKitEditDocument& ADoc, TKitEditFindRepl
   return r;
 }
 
-// Replace-all backward: the matches that replace-all forward would meet in the range, met from
-// the last to the first, so that each one's offset holds while the text after it changes.
-// Answers whether the first one met was not cancelled.
-bool ReplaceAllBackward(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState) {
+// Replace-all: the matches that forward steps find in the range of the text as it was, so
+// that no replacement changes what a later match sees (an anchor or a word boundary next to
+// it); forward they are met from the first to the last, each one moved by what the
+// replacements before it added, backward from the last to the first, where each one's
+// offset holds. Answers whether the first one met was not cancelled.
+bool ReplaceAllMatches(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState) {
   if (AState.Pattern.empty()) return false;
+  const bool backward = AState.Direction == sdBackward;
   const int n = ADoc.CharsCount();
-  const int b = KitClamp(AState.FoundSegment.Start, 0, n);
+  const int s = KitClamp(AState.FoundSegment.Start, 0, n);
   const int e = KitClamp(AState.EndM->get_Pos(), 0, n);
-  if (b < e) return false;
+  if (backward ? s < e : e < s) return false;
   const bool substitute = AState.FoundRegex && AState.Options.Contains(soRegexpSubstitute);
-  std::vector<TFoundMatch> matches = ForwardMatches(ADoc, AState, e, b, false);
+  std::vector<TFoundMatch> matches = ForwardMatches(ADoc, AState, std::min(s, e), std::max(s, e), false, false);
+  if (backward) std::reverse(matches.begin(), matches.end());
   bool first = true;
-  for (size_t i = matches.size(); i-- > 0;) {
-    const TFoundMatch m = std::move(matches[i]);
-    AState.FoundSegment = KitMakeSegment(m.Start, m.Count, &ADoc.Chars());
+  int shift = 0;  // forward: what the replacements so far added before the matches still to meet
+  for (size_t i = 0; i < matches.size();) {
+    const TFoundMatch m = std::move(matches[i++]);
+    const int start = m.Start + shift;
+    AState.FoundSegment = KitMakeSegment(start, m.Count, &ADoc.Chars());
     const int before = ADoc.CharsCount();
     if (!ReplaceFound(ADoc, AState, substitute ? &m.Text : nullptr)) return !first;
     first = false;
-    // A callback that changed the text elsewhere than at its match moved what is before it:
-    // the matches before this one are looked for again.
-    if (ADoc.CharsCount() != before + AState.FoundSegment.Count - m.Count) {
-      const int to = std::min(m.Start, ADoc.CharsCount());
-      const int from = std::min(KitClamp(AState.EndM->get_Pos(), 0, ADoc.CharsCount()), to);
-      matches = ForwardMatches(ADoc, AState, from, to, true);
-      i = matches.size();
+    const int grown = AState.FoundSegment.Count - m.Count;
+    if (ADoc.CharsCount() == before + grown) {
+      if (!backward) shift += grown;
+      continue;
     }
+    // A callback that changed the text elsewhere than at its match moved the matches still
+    // to meet: they are looked for again, between this match and the range end.
+    const int count = ADoc.CharsCount();
+    const int end = KitClamp(AState.EndM->get_Pos(), 0, count);
+    if (backward) {
+      const int to = std::min(start, count);
+      matches = ForwardMatches(ADoc, AState, std::min(end, to), to, false, true);
+      std::reverse(matches.begin(), matches.end());
+    } else {
+      const int from = std::min(start + AState.FoundSegment.Count, count);
+      matches = ForwardMatches(ADoc, AState, from, std::max(from, end), true, false);
+    }
+    shift = 0;
+    i = 0;
   }
   return !first;
 }
@@ -468,12 +494,7 @@ TKitEditFindReplaceStatePtr TKitEditDocument::ReplacePatternAll(
   BeginCompoundEdit(true);
   bool found;
   try {
-    if (ADirection == sdBackward) {
-      found = ReplaceAllBackward(*this, *st);
-    } else {
-      found = ReplaceStep(*st, -1, true);
-      for (bool ok = found; ok && st->LastReplaceAction != raCancel;) ok = ReplaceStep(*st, -1, false);
-    }
+    found = ReplaceAllMatches(*this, *st);
   } catch (...) {
     EndCompound(true);
     throw;

@@ -1,8 +1,10 @@
 // The document's pattern search and replacement: plain, case-insensitive, whole words and
 // regular expressions in both directions, stepping, replacement steps with the callback,
-// replace-all as one undo step, and word navigation. A backward regular-expression step
-// and backward replace-all are held against forward steps, over short texts and over
-// long ones where a backward step reads windows before its start.
+// replace-all as one undo step over the matches of the text as it was, and word
+// navigation. A regular expression sees the text past the range end without taking it. A
+// backward regular-expression step and backward replace-all are held against forward
+// steps, over short texts and over long ones where a backward step reads windows before
+// its start.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,6 +25,8 @@ struct Doc {
   TKitString Text() { return KitSegmentToStr(KitWholeSegment(doc.Chars())); }
   TKitEditDocument doc;
 };
+
+std::string Narrow(const TKitString& AText) { return std::string(AText.begin(), AText.end()); }
 
 // Every match from AOffset, stepping with FindPatternNext, as (start, count) pairs.
 std::vector<std::pair<int, int>> AllMatches(TKitEditDocument& ADoc, int AOffset, TKitEditSearchDirection ADir,
@@ -110,6 +114,55 @@ TEST(DocSearchTest, TheRangeLimitAndItsEndFollowEdits) {
             "Custom markers are nil or not belongs to this document");
 }
 
+TEST(DocSearchTest, AnExpressionSeesTheTextPastTheRangeEndButTakesNoneOfIt) {
+  // Anchors, word boundaries and look-ahead read what follows the caret of a backward step
+  // and the limit of a forward one; the match ends by them.
+  struct Row {
+    const char16_t* Text;
+    const char16_t* Pattern;
+    int Offset, MaxCount;
+    TKitEditSearchDirection Dir;
+    std::pair<int, int> Expected;  // (-1, 0): none
+  };
+  const std::pair<int, int> none{-1, 0};
+  const Row rows[] = {
+      {u"<LogicalName Value=\"1\" />", u"\\bLogical\\b", 8, -1, sdBackward, none},
+      {u"xa\nab", u"a$", 4, -1, sdBackward, {1, 1}},
+      {u"a ab", u"a\\B", 3, -1, sdBackward, {2, 1}},
+      {u"ab", u"a(?=b)", 1, -1, sdBackward, {0, 1}},
+      {u"aab", u"a+", 1, -1, sdBackward, {0, 1}},
+      {u"ab\n", u"a$", 0, 1, sdForward, none},
+      {u"ab", u"a(?=b)", 0, 1, sdForward, {0, 1}},
+      {u"aab", u"a+", 0, 1, sdForward, {0, 1}},
+      {u"aab", u"\\ba+\\b", 0, 2, sdForward, none},
+  };
+  for (const Row& r : rows) {
+    Doc d(r.Text);
+    auto st = d.doc.FindPatternFirst(r.Offset, r.MaxCount, r.Dir, {soRegexp, soCaseSensitive}, r.Pattern);
+    EXPECT_EQ(st ? std::make_pair(st->FoundSegment.Start, st->FoundSegment.Count) : none, r.Expected)
+        << Narrow(r.Pattern) << " in " << Narrow(r.Text);
+  }
+
+  // Replace-all backward from the caret, and forward over a selection that ends inside a line.
+  struct ReplaceRow {
+    const char16_t* Text;
+    const char16_t* Pattern;
+    int Offset, MaxCount;
+    TKitEditSearchDirection Dir;
+    const char16_t* Expected;
+  };
+  const ReplaceRow replaceRows[] = {
+      {u"<LogicalName Value=\"1\" />", u"\\bLogical\\b", 8, -1, sdBackward, u"<LogicalName Value=\"1\" />"},
+      {u"xa\nab", u"a$", 4, -1, sdBackward, u"xX\nab"},
+      {u"ab\nabc", u"b$", 0, 5, sdForward, u"aX\nabc"},
+  };
+  for (const ReplaceRow& r : replaceRows) {
+    Doc d(r.Text);
+    d.doc.ReplacePatternAll(r.Offset, r.MaxCount, r.Dir, {soRegexp}, u"X", r.Pattern, nullptr);
+    EXPECT_EQ(d.Text(), r.Expected) << Narrow(r.Pattern) << " in " << Narrow(r.Text);
+  }
+}
+
 TEST(DocSearchTest, ABadExpressionRaisesFromTheFirstStep) {
   Doc d(u"abc");
   EXPECT_THROW(d.doc.FindPatternFirst(0, -1, sdForward, {soRegexp}, u"(a"), EKitRegExprError);
@@ -137,6 +190,54 @@ TEST(DocSearchTest, ReplaceAllIsOneUndoStepAndResumesBehindTheInsertedText) {
   Doc none(u"xyz");
   EXPECT_FALSE(none.doc.ReplacePatternAll(u"a", u"b"));
   EXPECT_EQ(none.Text(), u"xyz");
+}
+
+TEST(DocSearchTest, ReplaceAllMeetsTheMatchesOfTheTextAsItWas) {
+  // No replacement makes a later match: an anchor or a word boundary next to a match sees
+  // the text as it was, in either direction.
+  struct Row {
+    const char16_t* Text;
+    const char16_t* Pattern;
+    const char16_t* Replacement;
+    const char16_t* Expected;
+  };
+  const Row rows[] = {
+      {u"aab\naa", u"^a", u"", u"ab\na"},
+      {u"aaa aa", u"\\ba", u"-", u"-aa -a"},
+      {u"abc\nd", u"^.", u"", u"bc\n"},
+      {u"ab ab", u"\\bab", u"x", u"x x"},
+      {u"aaa", u"a", u"aa", u"aaaaaa"},
+  };
+  for (const Row& r : rows) {
+    for (const TKitEditSearchDirection dir : {sdForward, sdBackward}) {
+      Doc d(r.Text);
+      d.doc.ReplacePatternAll(dir == sdForward ? 0 : d.doc.CharsCount(), -1, dir, {soRegexp}, r.Replacement,
+                              r.Pattern, nullptr);
+      EXPECT_EQ(d.Text(), r.Expected) << Narrow(r.Pattern) << (dir == sdForward ? " forward" : " backward");
+    }
+  }
+
+  // A callback that changes the text after its match: the matches after it are looked for
+  // again rather than replaced where they were.
+  Doc e(u"a a a");
+  bool deleted = false;
+  e.doc.ReplacePatternAll(0, -1, sdForward, {}, u"X", u"a",
+                          [&](TObject*, const TKitEditFindReplaceState& S, int& Count, TKitEditReplaceAction& A) {
+                            if (deleted) return;
+                            deleted = true;
+                            e.doc.Replace(S.FoundSegment.Start, 1, u"Z");
+                            e.doc.Delete(4, 1);
+                            Count = 1;
+                            A = raReplacedByCallback;
+                          });
+  EXPECT_EQ(e.Text(), u"Z X ");
+
+  // Replace, one match at a time, stays a step over the text as it is.
+  Doc s(u"aab");
+  auto st = s.doc.ReplacePatternFirst(0, -1, sdForward, {soRegexp}, u"", u"^a");
+  ASSERT_TRUE(st);
+  EXPECT_TRUE(s.doc.ReplacePatternNext(*st));
+  EXPECT_EQ(s.Text(), u"b");
 }
 
 TEST(DocSearchTest, ReplacementWithGroupsAndEmptyMatches) {
@@ -291,8 +392,6 @@ std::vector<Found> ForwardSteps(TKitEditDocument& ADoc, int ATo, TKitEditSearchO
   for (bool found = st != nullptr; found; found = ADoc.FindPatternNext(*st)) r.push_back(FoundOf(*st));
   return r;
 }
-
-std::string Narrow(const TKitString& AText) { return std::string(AText.begin(), AText.end()); }
 
 // Texts made of pieces picked by a fixed linear congruential sequence.
 TKitString PiecesText(uint32_t ASeed, int ACount) {
