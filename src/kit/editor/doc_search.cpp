@@ -24,7 +24,16 @@ void TKitRegexCharSeqSource::Reset() {
 }
 
 void TKitRegexCharSeqSource::FillBuffer() {
-  for (int i = FBufferStart; i < FBufferEnd; ++i) FBuffer[static_cast<size_t>(i - FBufferStart)] = FSeq.GetChar(i);
+  CharsRead += FBufferEnd - FBufferStart;
+  // A run of the sequence's own window at a time: a step's search reads the text through
+  // here, one window per step at least.
+  int32_t* d = FBuffer.data();
+  for (int i = FBufferStart; i < FBufferEnd;) {
+    const char16_t* p = FSeq.WindowFrom(i);
+    const int n = std::min(FBufferEnd, FSeq.BufferEnd()) - i;
+    d = std::copy(p, p + n, d);
+    i += n;
+  }
 }
 
 // --- the state ---
@@ -146,10 +155,20 @@ class TSyncPoints {
   TSyncPoints(TKitRegExp& ARe, TKitCharSeq& AChars) : FRe(ARe), FChars(AChars) {}
 
   // The last such offset in [ALow, AHigh]; ALow, where the steps begin anyway, when none is.
+  // The text is read in growing blocks from the end: where the expression takes every
+  // character the scan goes down to ALow.
   int AtOrBefore(int AHigh, int ALow) {
-    for (int w = AHigh; w > ALow; --w) {
-      const char16_t before = FChars.GetChar(w - 1);
-      if (!Takes(before) && !(before == u'\r' && IsCrLfAt(FChars, w - 1))) return w;
+    const int n = FChars.Count();
+    int block = 64;
+    for (int w = AHigh; w > ALow; block = std::min(2 * block, static_cast<int>(FBlock.size()))) {
+      // The characters [lo, hi): those before the offsets down to lo + 1, and the one at w.
+      const int lo = std::max(ALow, w - block + 1);
+      const int hi = std::min(w + 1, n);
+      KitCopySegment(KitMakeSegment(lo, hi - lo, &FChars), FBlock.data());
+      for (; w > lo; --w) {
+        const char16_t before = FBlock[static_cast<size_t>(w - 1 - lo)];
+        if (!Takes(before) && !(before == u'\r' && w < n && FBlock[static_cast<size_t>(w - lo)] == u'\n')) return w;
+      }
     }
     return ALow;
   }
@@ -165,6 +184,7 @@ class TSyncPoints {
   TKitRegExp& FRe;
   TKitCharSeq& FChars;
   std::array<int8_t, 256> FKnown{};
+  std::array<char16_t, 4096> FBlock;
 };
 
 // The first window a backward step tries before its start; each next one is twice as large,
@@ -182,9 +202,28 @@ bool PutEngineOn(TKitRegExp& ARe, int c, int len, int b) {
 // left on it, so that its groups describe it. Forward steps from a sync point find the same
 // matches from there on as the steps from e, so the steps run from sync points in growing
 // windows before b, each window looking only for matches that start before the one tried
-// last: none of the text is searched twice.
+// last: none of the text is searched twice. The matches of the window that held the answer
+// are kept in AWindow, and a later step from one of them takes the one before it: steps
+// whose matches end by that b find the same matches up to it as steps whose matches end
+// by the window's end, since a match the engine gave up for ending too late ends later
+// still, and the one that began at b is the empty match a later step leaves out.
 bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool ASkipEmptyAtB,
-                       const TWordFilter& AOk, int& c, int& len) {
+                       const TWordFilter& AOk, TSearchBackWindow& AWindow, int& c, int& len) {
+  if (AWindow.Valid && ASkipEmptyAtB) {
+    const std::vector<std::pair<int, int>>& m = AWindow.Matches;
+    const auto at = std::lower_bound(m.begin(), m.end(), b,
+                                     [](const std::pair<int, int>& AMatch, int AStart) { return AMatch.first < AStart; });
+    if (at != m.end() && at->first == b) {
+      // The steps from the window's start met no other match before that one.
+      if (at == m.begin() && AWindow.From == e) return false;
+      if (at != m.begin()) {
+        c = std::prev(at)->first;
+        len = std::prev(at)->second;
+        if (PutEngineOn(ARe, c, len, b)) return true;
+      }
+    }
+  }
+  AWindow.Valid = false;
   TSyncPoints sync(ARe, AChars);
   int64_t size = kFirstBackWindow;
   int limit = b + 1;  // matches from here on were seen by a smaller window
@@ -211,6 +250,9 @@ bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool 
         size_t i = 0;
         RegexForwardSteps(ARe, AChars, from, b, false, AOk, [&](int, int) { return ++i < count; }, limit - 1);
       }
+      AWindow.Matches = std::move(found);
+      AWindow.From = from;
+      AWindow.Valid = true;
       return true;
     }
     if (from == e) return false;
@@ -274,8 +316,25 @@ bool TKitEditDocument::SearchStep(TKitEditFindReplaceState& AState, int ANewStar
   if (TKitRegExp* re = AState.FoundRegex.get()) {
     AState.Internal->ReSrc->Reset();
     re->SetExpression(AState.Pattern);
-    const bool found = backward ? RegexBackwardStep(*re, chars, b, e, skipEmptyAtB, ok, c, len)
-                                : RegexForwardStep(*re, chars, b, e, skipEmptyAtB, ok, c, len);
+    bool found;
+    if (backward) {
+      // The matches kept from the last backward step hold while nothing they rest on changed.
+      TSearchBackWindow& w = AState.Internal->BackWindow;
+      const TKitString seps = AState.Options.Contains(soWholeWords) ? GetFullWordSeparators() : TKitString{};
+      if (w.Valid && (w.TextChanges != FStorage.Changes() || w.RangeStart != e || w.Pattern != AState.Pattern ||
+                      w.Options != AState.Options || w.Separators != seps))
+        w.Valid = false;
+      found = RegexBackwardStep(*re, chars, b, e, skipEmptyAtB, ok, w, c, len);
+      if (w.Valid) {
+        w.TextChanges = FStorage.Changes();
+        w.RangeStart = e;
+        w.Pattern = AState.Pattern;
+        w.Options = AState.Options;
+        w.Separators = seps;
+      }
+    } else {
+      found = RegexForwardStep(*re, chars, b, e, skipEmptyAtB, ok, c, len);
+    }
     if (!found) return false;
   } else {
     const bool ignoreCase = !AState.Options.Contains(soCaseSensitive);

@@ -4,7 +4,7 @@
 // navigation. A regular expression sees the text past the range end without taking it. A
 // backward regular-expression step and backward replace-all are held against forward
 // steps, over short texts and over long ones where a backward step reads windows before
-// its start.
+// its start; the text the engine reads is held against what forward reads.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -596,6 +596,54 @@ TEST(DocSearchTest, BackwardReplaceAllAsksFromTheLastMatchToTheFirst) {
                             A = raReplacedByCallback;
                           });
   EXPECT_EQ(e.Text(), u"qX X Z");
+}
+
+// --- the text read ---
+
+// The characters the engine's source of a state read.
+int64_t Read(const TKitEditFindReplaceState& AState) { return AState.Internal->ReSrc->CharsRead; }
+
+// Forward and backward over one long text read about as much: a backward step reads windows
+// before its start rather than the text from the range start, backward replace-all finds its
+// matches in one pass, and stepping back through the matches of an expression that can take
+// every character reads the text once. Work, not time: a search that rereads the text grows
+// with its square.
+TEST(DocSearchTest, ABackwardSearchReadsAboutWhatAForwardOneReads) {
+  const TKitEditSearchOptions re{soRegexp};
+  constexpr int64_t kMultiple = 4;
+
+  // One step: the nearest match lies as far from the start as the other from the end.
+  const TKitString gap(2000, u'b');
+  Doc one(gap + u"x1" + TKitString(60'000, u'b') + u"x2" + gap);
+  auto forward = one.doc.FindPatternFirst(0, -1, sdForward, re, u"x[0-9]");
+  auto backward = one.doc.FindPatternFirst(one.doc.CharsCount(), -1, sdBackward, re, u"x[0-9]");
+  ASSERT_TRUE(forward && backward);
+  EXPECT_EQ(backward->FoundSegment.Start, one.doc.CharsCount() - static_cast<int>(gap.size()) - 2);
+  EXPECT_LE(Read(*backward), kMultiple * Read(*forward)) << Read(*forward);
+
+  // Replace-all and stepping through every match, over quoted values (an expression that
+  // can take every character) and over words.
+  TKitString values;
+  while (values.size() < 20'000) values += u"<Item Value=\"12\" Name=\"ab cd\"/>\r\n";
+  for (const char16_t* pattern : {u"\"[^\"]*\"", u"\\w+"}) {
+    Doc f(values), b(values);
+    auto fs = f.doc.ReplacePatternAll(0, -1, sdForward, re, u"X", pattern, nullptr);
+    auto bs = b.doc.ReplacePatternAll(b.doc.CharsCount(), -1, sdBackward, re, u"X", pattern, nullptr);
+    ASSERT_TRUE(fs && bs);
+    EXPECT_EQ(b.Text(), f.Text());
+    EXPECT_LE(Read(*bs), kMultiple * Read(*fs)) << Narrow(pattern) << " " << Read(*fs);
+
+    Doc d(values);
+    int64_t steps[2] = {0, 0}, read[2] = {0, 0};
+    for (const TKitEditSearchDirection dir : {sdForward, sdBackward}) {
+      auto st = d.doc.FindPatternFirst(dir == sdForward ? 0 : d.doc.CharsCount(), -1, dir, re, pattern);
+      for (bool found = st != nullptr; found; found = d.doc.FindPatternNext(*st)) ++steps[dir];
+      ASSERT_TRUE(st);
+      read[dir] = Read(*st);
+    }
+    EXPECT_EQ(steps[sdBackward], steps[sdForward]);
+    EXPECT_LE(read[sdBackward], kMultiple * read[sdForward]) << Narrow(pattern) << " " << read[sdForward];
+  }
 }
 
 }  // namespace
