@@ -5,11 +5,11 @@
 // the matches a naive scan finds, and stepping always moves on. Forward steps over a range
 // that ends before the text's end find the matches of the steps over the whole text while
 // those end by it. Backward, a regular-expression step finds the last match of the forward
-// steps before it (over copies of the text too, long enough for the windows a backward
-// step reads, and stepping back through every match), a plain one the last occurrence
-// before it. Replace-all in either direction, over the whole text and over a part of it,
-// replaces the matches the forward steps find in the text as it was, and one undo brings
-// the text back.
+// steps before it (over copies of the text too, and over the text with a piece of it
+// repeated, long enough for the windows a backward step reads, and stepping back through
+// every match), a plain one the last occurrence before it. Replace-all in either direction,
+// over the whole text and over a part of it, replaces the matches the forward steps find in
+// the text as it was, and one undo brings the text back.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -223,6 +223,18 @@ void LongBackward(Script &s, const TKitString &text, const TKitString &pattern, 
   BackwardOverLongText(s, copies, pattern, opts);
 }
 
+// The text with a piece of it repeated into a run longer than a backward step's first
+// windows: a window's start then lands at the run's start, right after what stands before.
+void LongRun(Script &s, const TKitString &text, const TKitString &pattern, TKitEditSearchOptions opts) {
+  if (!opts.Contains(soRegexp) || text.empty()) return;
+  const size_t from = static_cast<size_t>(s.Pick(static_cast<int>(text.size())));
+  const size_t to = from + 1 + static_cast<size_t>(s.Pick(static_cast<int>(text.size() - from)));
+  const TKitString piece = text.substr(from, to - from);
+  TKitString run;
+  for (int length = 1 + s.Below(1200); run.size() < static_cast<size_t>(length);) run += piece;
+  BackwardOverLongText(s, text.substr(0, from) + run + text.substr(to), pattern, opts);
+}
+
 void Words(Script &s, TKitEditDocument &doc) {
   const int n = doc.CharsCount();
   const TKitString seps = s.Byte() % 2 ? TKitString{} : TKitString{u"."};
@@ -295,5 +307,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   // A view costs more to make than all the above; an input with no steps left has no use for one.
   if (s.More()) ViewSession(s, text, pattern, replacement, opts);
   if (s.More()) RangeReplaceAll(s, text, pattern, replacement, opts);
+  if (s.More()) LongRun(s, text, pattern, opts);
   return 0;
 }

@@ -413,8 +413,12 @@ std::vector<TKitString> BackwardTexts() {
   for (int i = 0; i < 60; ++i) sparse += u"ab ";
   // 256 characters before its end a window would start inside a CR LF pair.
   const TKitString crlf = u"a\r\n" + TKitString(255, u'b');
+  // A window that starts after the line break, where a match of a*$ ends, before a run
+  // longer than the first window.
+  const TKitString afterBreak = u"aa\n" + TKitString(300, u'a') + u"b";
   return {u"",
           crlf,
+          afterBreak,
           u"a" + TKitString(300, u'\u0436'),
           u"x" + TKitString(300, u'A') + u"BAB",
           u"ab ab",
