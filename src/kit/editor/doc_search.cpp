@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "kit/editor/edit_document.h"
@@ -25,13 +26,15 @@ void TKitRegexCharSeqSource::Reset() {
 
 void TKitRegexCharSeqSource::FillBuffer() {
   CharsRead += FBufferEnd - FBufferStart;
-  // A run of the sequence's own window at a time: a step's search reads the text through
-  // here, one window per step at least.
+  // Straight from the text a chunk at a time, without moving the sequence's own window: a
+  // step's search reads the text through here, one window per step at least, and a
+  // backward step's window lies before the last one.
+  std::array<char16_t, 256> chunk;
   int32_t* d = FBuffer.data();
   for (int i = FBufferStart; i < FBufferEnd;) {
-    const char16_t* p = FSeq.WindowFrom(i);
-    const int n = std::min(FBufferEnd, FSeq.BufferEnd()) - i;
-    d = std::copy(p, p + n, d);
+    const int n = std::min(FBufferEnd - i, static_cast<int>(chunk.size()));
+    KitCopySegment(KitMakeSegment(i, n, &FSeq), chunk.data());
+    d = std::copy(chunk.data(), chunk.data() + n, d);
     i += n;
   }
 }
@@ -165,6 +168,12 @@ class TSyncPoints {
       const int lo = std::max(ALow, w - block + 1);
       const int hi = std::min(w + 1, n);
       KitCopySegment(KitMakeSegment(lo, hi - lo, &FChars), FBlock.data());
+      // Past the first blocks, where the expression takes every character below 256, only
+      // a higher one can end the scan, and a block of none is passed at once.
+      if (block >= kEveryLowBlock && TakesEveryLowChar() && AllLow(w - lo)) {
+        w = lo;
+        continue;
+      }
       for (; w > lo; --w) {
         const char16_t before = FBlock[static_cast<size_t>(w - 1 - lo)];
         if (!Takes(before) && !(before == u'\r' && w < n && FBlock[static_cast<size_t>(w - lo)] == u'\n')) return w;
@@ -181,9 +190,34 @@ class TSyncPoints {
     return k == 1;
   }
 
+  // Whether the first ACount characters of the block are all below 256, read four at a time.
+  bool AllLow(int ACount) const {
+    uint64_t any = 0;
+    int i = 0;
+    for (; i + 4 <= ACount; i += 4) {
+      uint64_t four;
+      std::memcpy(&four, FBlock.data() + i, sizeof four);
+      any |= four;
+    }
+    for (; i < ACount; ++i) any |= FBlock[static_cast<size_t>(i)];
+    return (any & 0xFF00FF00FF00FF00u) == 0;
+  }
+
+  bool TakesEveryLowChar() {
+    if (FEveryLow == 0) {
+      FEveryLow = 1;
+      for (char16_t c = 0; c < FKnown.size(); ++c)
+        if (!Takes(c)) FEveryLow = 2;
+    }
+    return FEveryLow == 1;
+  }
+
+  static constexpr int kEveryLowBlock = 1024;
+
   TKitRegExp& FRe;
   TKitCharSeq& FChars;
   std::array<int8_t, 256> FKnown{};
+  int8_t FEveryLow = 0;
   std::array<char16_t, 4096> FBlock;
 };
 

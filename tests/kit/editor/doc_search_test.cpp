@@ -638,14 +638,16 @@ TEST(DocSearchTest, ABackwardSearchReadsAboutWhatAForwardOneReads) {
     EXPECT_LE(Read(*bs), kMultiple * Read(*fs)) << Narrow(pattern) << " " << Read(*fs);
 
     Doc d(values);
-    int64_t steps[2] = {0, 0}, read[2] = {0, 0};
+    Matches steps[2];
+    int64_t read[2] = {0, 0};
     for (const TKitEditSearchDirection dir : {sdForward, sdBackward}) {
       auto st = d.doc.FindPatternFirst(dir == sdForward ? 0 : d.doc.CharsCount(), -1, dir, re, pattern);
-      for (bool found = st != nullptr; found; found = d.doc.FindPatternNext(*st)) ++steps[dir];
+      for (bool found = st != nullptr; found; found = d.doc.FindPatternNext(*st))
+        steps[dir].emplace_back(st->FoundSegment.Start, st->FoundSegment.Count);
       ASSERT_TRUE(st);
       read[dir] = Read(*st);
     }
-    EXPECT_EQ(steps[sdBackward], steps[sdForward]);
+    EXPECT_EQ(steps[sdBackward], Matches(steps[sdForward].rbegin(), steps[sdForward].rend()));
     EXPECT_LE(read[sdBackward], kMultiple * read[sdForward]) << Narrow(pattern) << " " << read[sdForward];
   }
 }
