@@ -1,8 +1,10 @@
 // The document's search over a 100,000-line device description (about 4 MB): stepping
 // through every match plain, ignoring case and by a regular expression, one regular-expression
 // step from a caret in either direction (the engine only runs forward: a backward step reads
-// growing windows before the caret), and replace-all that records its undo step, plain over
-// the whole text and by a regular expression in either direction over a part of it.
+// growing windows before the caret), stepping through every match of an expression that can
+// take every character in either direction over a part of the text, and replace-all that
+// records its undo step, plain over the whole text and by a regular expression in either
+// direction over a part of it.
 #include <benchmark/benchmark.h>
 
 #include <map>
@@ -100,6 +102,26 @@ TKitEditDocument& Part(int ACount) {
   }
   return *doc;
 }
+
+// Every match over state.range(0) characters, from the text's start forward or from its end
+// backward, of an expression that can take every character: no place in the text bounds
+// where a backward step must begin, so it rests on the matches the step before it found.
+void StepThroughPart(benchmark::State& state, TKitEditSearchDirection ADirection, const TKitString& APattern) {
+  TKitEditDocument& doc = Part(static_cast<int>(state.range(0)));
+  int64_t matches = 0;
+  for (auto _ : state) {
+    const int start = ADirection == sdBackward ? doc.CharsCount() : 0;
+    auto st = doc.FindPatternFirst(start, -1, ADirection, {soRegexp}, APattern);
+    for (bool found = st != nullptr; found; found = doc.FindPatternNext(*st)) ++matches;
+  }
+  state.counters["matches"] = benchmark::Counter(static_cast<double>(matches), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK_CAPTURE(StepThroughPart, quoted_forward, sdForward, u"\"[^\"]*\"")
+    ->Arg(16'000)->Arg(256'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StepThroughPart, quoted_backward, sdBackward, u"\"[^\"]*\"")
+    ->Arg(16'000)->Arg(256'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StepThroughPart, char_forward, sdForward, u"[^#]")->Arg(16'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(StepThroughPart, char_backward, sdBackward, u"[^#]")->Arg(16'000)->Unit(benchmark::kMillisecond);
 
 // Replace-all by a regular expression over state.range(0) characters, from the text's start
 // forward or from its end backward; backward meets the same matches, the last one first.

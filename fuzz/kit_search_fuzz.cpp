@@ -2,11 +2,14 @@
 // (broken ones included), every option and both directions, stepping, replace-all, word
 // navigation, and the view's search and replacement with scripted answers. No step may
 // crash, hang or fail an assertion; a plain case-sensitive forward search finds exactly
-// the matches a naive scan finds, replace-all gives the naive replacement and one undo
-// brings the text back, and stepping always moves on. Backward, a regular-expression step
-// finds the last match of the forward steps before it (over copies of the text too, long
-// enough for the windows a backward step reads), a plain one the last occurrence before
-// it, and replace-all replaces the matches the forward steps find.
+// the matches a naive scan finds, and stepping always moves on. Forward steps over a range
+// that ends before the text's end find the matches of the steps over the whole text while
+// those end by it. Backward, a regular-expression step finds the last match of the forward
+// steps before it (over copies of the text too, and over the text with a piece of it
+// repeated, long enough for the windows a backward step reads, and stepping back through
+// every match), a plain one the last occurrence before it. Replace-all in either direction,
+// over the whole text and over a part of it, replaces the matches the forward steps find in
+// the text as it was, and one undo brings the text back.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -39,7 +42,7 @@ std::vector<int> NaiveMatches(const TKitString &AText, const TKitString &APatter
 
 using Matches = std::vector<std::pair<int, int>>;
 
-// The matches that forward steps from 0 find over [0, ATo).
+// The matches that forward steps from 0 find over [0, ATo) (the text's end when -1).
 Matches ForwardSteps(TKitEditDocument &ADoc, int ATo, TKitEditSearchOptions AOpts, const TKitString &APattern) {
   Matches r;
   auto st = ADoc.FindPatternFirst(0, ATo, sdForward, AOpts, APattern);
@@ -48,11 +51,23 @@ Matches ForwardSteps(TKitEditDocument &ADoc, int ATo, TKitEditSearchOptions AOpt
   return r;
 }
 
+// The steps over [0, ATo) against those over the whole text, whose engine takes what it
+// likes: the same matches while those end by ATo; after them, no match earlier than the
+// next one of the whole text. That last holds but for whole words, where a match cut short
+// by ATo can pass the word rule that the longer one failed.
+void CheckLimitedSteps(const Matches &ALimited, const Matches &AWhole, int ATo, bool AWholeWords) {
+  size_t i = 0;
+  for (; i < AWhole.size() && AWhole[i].first + AWhole[i].second <= ATo; ++i)
+    Check(i < ALimited.size() && ALimited[i] == AWhole[i]);
+  if (i < ALimited.size() && !AWholeWords) Check(i < AWhole.size() && ALimited[i].first >= AWhole[i].first);
+}
+
 // What a backward regular-expression step from b finds: the last forward match before b,
 // but for an empty one at b when the step follows a match that began there.
 bool ExpectedBackward(TKitEditDocument &ADoc, int b, bool AFirst, TKitEditSearchOptions AOpts,
                       const TKitString &APattern, std::pair<int, int> &AMatch) {
   Matches m = ForwardSteps(ADoc, b, AOpts, APattern);
+  CheckLimitedSteps(m, ForwardSteps(ADoc, -1, AOpts, APattern), b, AOpts.Contains(soWholeWords));
   if (!AFirst && !m.empty() && m.back() == std::pair<int, int>{b, 0}) m.pop_back();
   if (m.empty()) return false;
   AMatch = m.back();
@@ -105,12 +120,14 @@ void Searches(TKitEditDocument &doc, const TKitString &text, const TKitString &p
   if (plainExact && dir == sdForward) Check(found == NaiveMatches(text, pattern));
 }
 
-// The text with every match that forward steps find replaced: what replace-all backward makes.
+// The text with every match that forward steps over [AFrom, AFrom + ACount) find replaced:
+// what replace-all makes in either direction.
 TKitString ForwardMatchesReplaced(TKitEditDocument &doc, const TKitString &text, const TKitString &pattern,
-                                  const TKitString &replacement, TKitEditSearchOptions opts) {
+                                  const TKitString &replacement, TKitEditSearchOptions opts, int AFrom = 0,
+                                  int ACount = -1) {
   TKitString r;
   size_t at = 0;
-  auto st = doc.FindPatternFirst(0, -1, sdForward, opts, pattern);
+  auto st = doc.FindPatternFirst(AFrom, ACount, sdForward, opts, pattern);
   for (bool found = st != nullptr; found; found = doc.FindPatternNext(*st)) {
     const size_t c = static_cast<size_t>(st->FoundSegment.Start);
     r += text.substr(at, c - at);
@@ -120,41 +137,60 @@ TKitString ForwardMatchesReplaced(TKitEditDocument &doc, const TKitString &text,
   return r + text.substr(at);
 }
 
+// Replace-all over the whole text: the matches of the text as it was replaced, in either
+// direction.
 void ReplaceAll(TKitEditDocument &doc, const TKitString &text, const TKitString &pattern,
                 const TKitString &replacement, TKitEditSearchOptions opts, TKitEditSearchDirection dir) {
-  TKitEditFindReplaceStatePtr st;
-  TKitString backward;
+  TKitString expected;
   try {
-    if (dir == sdBackward) backward = ForwardMatchesReplaced(doc, text, pattern, replacement, opts);
-    st = doc.ReplacePatternAll(dir == sdForward ? 0 : doc.CharsCount(), -1, dir, opts, replacement, pattern, nullptr);
+    expected = ForwardMatchesReplaced(doc, text, pattern, replacement, opts);
+    doc.ReplacePatternAll(dir == sdForward ? 0 : doc.CharsCount(), -1, dir, opts, replacement, pattern, nullptr);
   } catch (const EKitRegExprError &) {
     Check(opts.Contains(soRegexp));
     Check(TextOf(doc) == text);
     return;
   }
-  if (dir == sdBackward) Check(TextOf(doc) == backward);
-  if (opts == TKitEditSearchOptions{soCaseSensitive} && dir == sdForward) {
-    TKitString expected;
+  Check(TextOf(doc) == expected);
+  if (opts == TKitEditSearchOptions{soCaseSensitive}) {
+    TKitString naive;
     size_t at = 0;
     for (int m : NaiveMatches(text, pattern)) {
-      expected += text.substr(at, static_cast<size_t>(m) - at) + replacement;
+      naive += text.substr(at, static_cast<size_t>(m) - at) + replacement;
       at = static_cast<size_t>(m) + pattern.size();
     }
-    expected += text.substr(std::min(at, text.size()));
-    Check(TextOf(doc) == expected);
+    naive += text.substr(std::min(at, text.size()));
+    Check(TextOf(doc) == naive);
   }
   if (doc.CanUndo()) doc.Undo();
   Check(TextOf(doc) == text);
 }
 
-// Backward regular-expression steps over copies of the text, from a few offsets, long
-// enough that a step reads more than one window.
-void LongBackward(Script &s, const TKitString &text, const TKitString &pattern, TKitEditSearchOptions opts) {
-  if (!opts.Contains(soRegexp) || text.empty()) return;
-  TKitString copies;
-  for (int i = 1 + s.Pick(48); i > 0; --i) copies += text;
+// Replace-all over a part of the text, forward from its start or backward from its end: the
+// matches of the forward steps over that part, which see the text around it.
+void RangeReplaceAll(Script &s, const TKitString &text, const TKitString &pattern, const TKitString &replacement,
+                     TKitEditSearchOptions opts) {
   TKitEditDocument doc;
-  doc.RefreshText(copies.data(), static_cast<int>(copies.size()));
+  doc.RefreshText(text.data(), static_cast<int>(text.size()));
+  const int n = doc.CharsCount();
+  const int from = s.Pick(n + 1);
+  const int count = s.Pick(n - from + 1);
+  const TKitEditSearchDirection dir = s.Byte() % 2 ? sdBackward : sdForward;
+  try {
+    const TKitString expected = ForwardMatchesReplaced(doc, text, pattern, replacement, opts, from, count);
+    doc.ReplacePatternAll(dir == sdForward ? from : from + count, count, dir, opts, replacement, pattern, nullptr);
+    Check(TextOf(doc) == expected);
+  } catch (const EKitRegExprError &) {
+    Check(opts.Contains(soRegexp));
+  }
+}
+
+// Backward regular-expression steps over a long text: from its end and a few offsets, a
+// first step and one after a match, against the forward steps; then from its end back
+// through every match, which meets the matches of the forward steps over the whole text,
+// the last first.
+void BackwardOverLongText(Script &s, const TKitString &text, const TKitString &pattern, TKitEditSearchOptions opts) {
+  TKitEditDocument doc;
+  doc.RefreshText(text.data(), static_cast<int>(text.size()));
   const int n = doc.CharsCount();
   try {
     auto next = doc.FindPatternFirst(n, -1, sdBackward, opts, pattern);
@@ -169,8 +205,34 @@ void LongBackward(Script &s, const TKitString &text, const TKitString &pattern, 
       Check(ExpectedBackward(doc, b, false, opts, pattern, expected) == found);
       if (found) Check(expected == std::pair<int, int>(next->FoundSegment.Start, next->FoundSegment.Count));
     }
+    const Matches forward = ForwardSteps(doc, -1, opts, pattern);
+    Matches back;
+    auto st = doc.FindPatternFirst(n, -1, sdBackward, opts, pattern);
+    for (bool found = st != nullptr; found && back.size() <= forward.size(); found = doc.FindPatternNext(*st))
+      back.emplace_back(st->FoundSegment.Start, st->FoundSegment.Count);
+    Check(back == Matches(forward.rbegin(), forward.rend()));
   } catch (const EKitRegExprError &) {
   }
+}
+
+// Copies of the text, long enough that a backward step reads more than one window.
+void LongBackward(Script &s, const TKitString &text, const TKitString &pattern, TKitEditSearchOptions opts) {
+  if (!opts.Contains(soRegexp) || text.empty()) return;
+  TKitString copies;
+  for (int i = 1 + s.Pick(48); i > 0; --i) copies += text;
+  BackwardOverLongText(s, copies, pattern, opts);
+}
+
+// The text with a piece of it repeated into a run longer than a backward step's first
+// windows: a window's start then lands at the run's start, right after what stands before.
+void LongRun(Script &s, const TKitString &text, const TKitString &pattern, TKitEditSearchOptions opts) {
+  if (!opts.Contains(soRegexp) || text.empty()) return;
+  const size_t from = static_cast<size_t>(s.Pick(static_cast<int>(text.size())));
+  const size_t to = from + 1 + static_cast<size_t>(s.Pick(static_cast<int>(text.size() - from)));
+  const TKitString piece = text.substr(from, to - from);
+  TKitString run;
+  for (int length = 1 + s.Below(1200); run.size() < static_cast<size_t>(length);) run += piece;
+  BackwardOverLongText(s, text.substr(0, from) + run + text.substr(to), pattern, opts);
 }
 
 void Words(Script &s, TKitEditDocument &doc) {
@@ -244,5 +306,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (s.More()) LongBackward(s, text, pattern, opts);
   // A view costs more to make than all the above; an input with no steps left has no use for one.
   if (s.More()) ViewSession(s, text, pattern, replacement, opts);
+  if (s.More()) RangeReplaceAll(s, text, pattern, replacement, opts);
+  if (s.More()) LongRun(s, text, pattern, opts);
   return 0;
 }

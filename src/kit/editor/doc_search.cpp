@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "kit/editor/edit_document.h"
@@ -24,7 +25,18 @@ void TKitRegexCharSeqSource::Reset() {
 }
 
 void TKitRegexCharSeqSource::FillBuffer() {
-  for (int i = FBufferStart; i < FBufferEnd; ++i) FBuffer[static_cast<size_t>(i - FBufferStart)] = FSeq.GetChar(i);
+  CharsRead += FBufferEnd - FBufferStart;
+  // Straight from the text a chunk at a time, without moving the sequence's own window: a
+  // step's search reads the text through here, one window per step at least, and a
+  // backward step's window lies before the last one.
+  std::array<char16_t, 256> chunk;
+  int32_t* d = FBuffer.data();
+  for (int i = FBufferStart; i < FBufferEnd;) {
+    const int n = std::min(FBufferEnd - i, static_cast<int>(chunk.size()));
+    KitCopySegment(KitMakeSegment(i, n, &FSeq), chunk.data());
+    d = std::copy(chunk.data(), chunk.data() + n, d);
+    i += n;
+  }
 }
 
 // --- the state ---
@@ -84,15 +96,16 @@ TWordFilter FilterOf(TKitEditDocument& ADoc, const TKitEditFindReplaceState& ASt
 }
 
 // One forward step of a regular-expression search over [b, e): the first match from b that
-// the filter takes (one that starts at ALastStart at the latest). On a step after a match,
-// an empty match at b, where that match ended, is that match again: the step goes on from
-// the next character (after a CR LF pair).
+// the filter takes (one that starts at ALastStart at the latest). The engine reads the whole
+// text, so that anchors, word boundaries and look-ahead see what stands after e; only the
+// match must end by e. On a step after a match, an empty match at b, where that match
+// ended, is that match again: the step goes on from the next character (after a CR LF pair).
 bool RegexForwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool ASkipEmptyAtB,
                       const TWordFilter& AOk, int& c, int& len, int ALastStart = INT32_MAX) {
   int from = b;
   bool first = true;
   for (;;) {
-    if (from > ALastStart || !ARe.ExecStartingBy(from, e - from, ALastStart)) return false;
+    if (from > ALastStart || !ARe.ExecStartingBy(from, -1, ALastStart, e)) return false;
     c = ARe.GetMatchPos(0);
     len = ARe.GetMatchLen(0);
     if (first && ASkipEmptyAtB && len == 0 && c == b) {
@@ -110,14 +123,15 @@ bool RegexForwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool A
 }
 
 // The matches that forward steps find over [AFrom, ATo), the first step from AFrom (where
-// an empty match counts), each later one from where the last match ended, up to the last
-// that starts at ALastStart at the latest. AOnMatch(start, count) answers whether to go on.
+// an empty match counts unless ASkipEmptyAtFrom: a match ended there), each later one from
+// where the last match ended, up to the last that starts at ALastStart at the latest.
+// AOnMatch(start, count) answers whether to go on.
 template <class F>
-void RegexForwardSteps(TKitRegExp& ARe, TKitCharSeq& AChars, int AFrom, int ATo, const TWordFilter& AOk,
-                       F AOnMatch, int ALastStart = INT32_MAX) {
+void RegexForwardSteps(TKitRegExp& ARe, TKitCharSeq& AChars, int AFrom, int ATo, bool ASkipEmptyAtFrom,
+                       const TWordFilter& AOk, F AOnMatch, int ALastStart = INT32_MAX) {
   int c, len;
-  for (int b = AFrom, first = 1; RegexForwardStep(ARe, AChars, b, ATo, !first, AOk, c, len, ALastStart);
-       first = 0) {
+  for (int b = AFrom, skip = ASkipEmptyAtFrom; RegexForwardStep(ARe, AChars, b, ATo, skip, AOk, c, len, ALastStart);
+       skip = 1) {
     if (!AOnMatch(c, len)) return;
     b = c + len;
   }
@@ -144,10 +158,26 @@ class TSyncPoints {
   TSyncPoints(TKitRegExp& ARe, TKitCharSeq& AChars) : FRe(ARe), FChars(AChars) {}
 
   // The last such offset in [ALow, AHigh]; ALow, where the steps begin anyway, when none is.
+  // The text is read in growing blocks from the end: where the expression takes every
+  // character the scan goes down to ALow.
   int AtOrBefore(int AHigh, int ALow) {
-    for (int w = AHigh; w > ALow; --w) {
-      const char16_t before = FChars.GetChar(w - 1);
-      if (!Takes(before) && !(before == u'\r' && IsCrLfAt(FChars, w - 1))) return w;
+    const int n = FChars.Count();
+    int block = 64;
+    for (int w = AHigh; w > ALow; block = std::min(2 * block, static_cast<int>(FBlock.size()))) {
+      // The characters [lo, hi): those before the offsets down to lo + 1, and the one at w.
+      const int lo = std::max(ALow, w - block + 1);
+      const int hi = std::min(w + 1, n);
+      KitCopySegment(KitMakeSegment(lo, hi - lo, &FChars), FBlock.data());
+      // Past the first blocks, where the expression takes every character below 256, only
+      // a higher one can end the scan, and a block of none is passed at once.
+      if (block >= kEveryLowBlock && TakesEveryLowChar() && AllLow(w - lo)) {
+        w = lo;
+        continue;
+      }
+      for (; w > lo; --w) {
+        const char16_t before = FBlock[static_cast<size_t>(w - 1 - lo)];
+        if (!Takes(before) && !(before == u'\r' && w < n && FBlock[static_cast<size_t>(w - lo)] == u'\n')) return w;
+      }
     }
     return ALow;
   }
@@ -160,49 +190,103 @@ class TSyncPoints {
     return k == 1;
   }
 
+  // Whether the first ACount characters of the block are all below 256, read four at a time.
+  bool AllLow(int ACount) const {
+    uint64_t any = 0;
+    int i = 0;
+    for (; i + 4 <= ACount; i += 4) {
+      uint64_t four;
+      std::memcpy(&four, FBlock.data() + i, sizeof four);
+      any |= four;
+    }
+    for (; i < ACount; ++i) any |= FBlock[static_cast<size_t>(i)];
+    return (any & 0xFF00FF00FF00FF00u) == 0;
+  }
+
+  bool TakesEveryLowChar() {
+    if (FEveryLow == 0) {
+      FEveryLow = 1;
+      for (char16_t c = 0; c < FKnown.size(); ++c)
+        if (!Takes(c)) FEveryLow = 2;
+    }
+    return FEveryLow == 1;
+  }
+
+  static constexpr int kEveryLowBlock = 1024;
+
   TKitRegExp& FRe;
   TKitCharSeq& FChars;
   std::array<int8_t, 256> FKnown{};
+  int8_t FEveryLow = 0;
+  std::array<char16_t, 4096> FBlock;
 };
 
 // The first window a backward step tries before its start; each next one is twice as large,
 // so that the text read stays within about twice the distance to the match.
 constexpr int64_t kFirstBackWindow = 256;
 
+// Puts the engine on the match (c, len) that forward steps found among the matches that end
+// by b, so that its groups describe it.
+bool PutEngineOn(TKitRegExp& ARe, int c, int len, int b) {
+  return ARe.ExecStartingBy(c, -1, c, b) && ARe.GetMatchPos(0) == c && ARe.GetMatchLen(0) == len;
+}
+
 // One backward step of a regular-expression search over [e, b): the last match that forward
 // steps over [e, b) find, leaving out an empty match at b when ASkipEmptyAtB; the engine is
 // left on it, so that its groups describe it. Forward steps from a sync point find the same
 // matches from there on as the steps from e, so the steps run from sync points in growing
 // windows before b, each window looking only for matches that start before the one tried
-// last: none of the text is searched twice.
+// last: none of the text is searched twice. The matches of the window that held the answer
+// are kept in AWindow, and a later step from one of them takes the one before it: steps
+// whose matches end by that b find the same matches up to it as steps whose matches end
+// by the window's end, since a match the engine gave up for ending too late ends later
+// still, and the one that began at b is the empty match a later step leaves out.
 bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool ASkipEmptyAtB,
-                       const TWordFilter& AOk, int& c, int& len) {
+                       const TWordFilter& AOk, TSearchBackWindow& AWindow, int& c, int& len) {
+  if (AWindow.Valid && ASkipEmptyAtB) {
+    const std::vector<std::pair<int, int>>& m = AWindow.Matches;
+    const auto at = std::lower_bound(m.begin(), m.end(), b,
+                                     [](const std::pair<int, int>& AMatch, int AStart) { return AMatch.first < AStart; });
+    if (at != m.end() && at->first == b) {
+      // The steps from the window's start met no other match before that one.
+      if (at == m.begin() && AWindow.From == e) return false;
+      if (at != m.begin()) {
+        c = std::prev(at)->first;
+        len = std::prev(at)->second;
+        if (PutEngineOn(ARe, c, len, b)) return true;
+      }
+    }
+  }
+  AWindow.Valid = false;
   TSyncPoints sync(ARe, AChars);
   int64_t size = kFirstBackWindow;
   int limit = b + 1;  // matches from here on were seen by a smaller window
+  std::vector<std::pair<int, int>> found;
   for (;;) {
     const int64_t target = int64_t{b} - size;
     const int from = target <= e ? e : sync.AtOrBefore(static_cast<int>(std::min<int64_t>(target, limit - 1)), e);
-    int index = 0, candIndex = -1;
+    found.clear();
     RegexForwardSteps(
-        ARe, AChars, from, b, AOk,
+        ARe, AChars, from, b, false, AOk,
         [&](int p, int l) {
-          if (!(ASkipEmptyAtB && l == 0 && p == b)) {
-            c = p;
-            len = l;
-            candIndex = index;
-          }
-          ++index;
+          found.emplace_back(p, l);
           return true;
         },
         limit - 1);
-    if (candIndex >= 0) {
+    size_t count = found.size();
+    if (count > 0 && ASkipEmptyAtB && found.back() == std::pair<int, int>{b, 0}) --count;
+    if (count > 0) {
+      c = found[count - 1].first;
+      len = found[count - 1].second;
       // The engine tries c first and finds the same match there; should its step bound
       // decide otherwise, the steps of the window are run again up to the match.
-      if (!ARe.Exec(c, b - c) || ARe.GetMatchPos(0) != c || ARe.GetMatchLen(0) != len) {
-        int i = 0;
-        RegexForwardSteps(ARe, AChars, from, b, AOk, [&](int, int) { return i++ < candIndex; }, limit - 1);
+      if (!PutEngineOn(ARe, c, len, b)) {
+        size_t i = 0;
+        RegexForwardSteps(ARe, AChars, from, b, false, AOk, [&](int, int) { return ++i < count; }, limit - 1);
       }
+      AWindow.Matches = std::move(found);
+      AWindow.From = from;
+      AWindow.Valid = true;
       return true;
     }
     if (from == e) return false;
@@ -266,8 +350,25 @@ bool TKitEditDocument::SearchStep(TKitEditFindReplaceState& AState, int ANewStar
   if (TKitRegExp* re = AState.FoundRegex.get()) {
     AState.Internal->ReSrc->Reset();
     re->SetExpression(AState.Pattern);
-    const bool found = backward ? RegexBackwardStep(*re, chars, b, e, skipEmptyAtB, ok, c, len)
-                                : RegexForwardStep(*re, chars, b, e, skipEmptyAtB, ok, c, len);
+    bool found;
+    if (backward) {
+      // The matches kept from the last backward step hold while nothing they rest on changed.
+      TSearchBackWindow& w = AState.Internal->BackWindow;
+      const TKitString seps = AState.Options.Contains(soWholeWords) ? GetFullWordSeparators() : TKitString{};
+      if (w.Valid && (w.TextChanges != FStorage.Changes() || w.RangeStart != e || w.Pattern != AState.Pattern ||
+                      w.Options != AState.Options || w.Separators != seps))
+        w.Valid = false;
+      found = RegexBackwardStep(*re, chars, b, e, skipEmptyAtB, ok, w, c, len);
+      if (w.Valid) {
+        w.TextChanges = FStorage.Changes();
+        w.RangeStart = e;
+        w.Pattern = AState.Pattern;
+        w.Options = AState.Options;
+        w.Separators = seps;
+      }
+    } else {
+      found = RegexForwardStep(*re, chars, b, e, skipEmptyAtB, ok, c, len);
+    }
     if (!found) return false;
   } else {
     const bool ignoreCase = !AState.Options.Contains(soCaseSensitive);
@@ -330,9 +431,10 @@ struct TFoundMatch {
 };
 
 // The matches that forward steps find over [AFrom, ATo), with their substitutions worked out
-// while the engine is on them; an empty match at ATo is left out when ADropEmptyAtEnd.
+// while the engine is on them; an empty match at AFrom is left out when ASkipEmptyAtFrom,
+// one at ATo when ADropEmptyAtEnd.
 std::vector<TFoundMatch> ForwardMatches(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState, int AFrom,
-                                        int ATo, bool ADropEmptyAtEnd) {
+                                        int ATo, bool ASkipEmptyAtFrom, bool ADropEmptyAtEnd) {
   std::vector<TFoundMatch> r;
   TKitCharSeq& chars = ADoc.Chars();
   const TWordFilter ok = FilterOf(ADoc, AState);
@@ -340,7 +442,7 @@ std::vector<TFoundMatch> ForwardMatches(TKitEditDocument& ADoc, TKitEditFindRepl
     AState.Internal->ReSrc->Reset();
     re->SetExpression(AState.Pattern);
     const bool substitute = AState.Options.Contains(soRegexpSubstitute);
-    RegexForwardSteps(*re, chars, AFrom, ATo, ok, [&](int c, int len) {
+    RegexForwardSteps(*re, chars, AFrom, ATo, ASkipEmptyAtFrom, ok, [&](int c, int len) {
       r.push_back({c, len, substitute ? re->Substitute(AState.Replacement) : TKitString{}});
       return true;
     });
@@ -355,32 +457,49 @@ std::vector<TFoundMatch> ForwardMatches(TKitEditDocument& ADoc, TKitEditFindRepl
   return r;
 }
 
-// Replace-all backward: the matches that replace-all forward would meet in the range, met from
-// the last to the first, so that each one's offset holds while the text after it changes.
-// Answers whether the first one met was not cancelled.
-bool ReplaceAllBackward(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState) {
+// Replace-all: the matches that forward steps find in the range of the text as it was, so
+// that no replacement changes what a later match sees (an anchor or a word boundary next to
+// it); forward they are met from the first to the last, each one moved by what the
+// replacements before it added, backward from the last to the first, where each one's
+// offset holds. Answers whether the first one met was not cancelled.
+bool ReplaceAllMatches(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState) {
   if (AState.Pattern.empty()) return false;
+  const bool backward = AState.Direction == sdBackward;
   const int n = ADoc.CharsCount();
-  const int b = KitClamp(AState.FoundSegment.Start, 0, n);
+  const int s = KitClamp(AState.FoundSegment.Start, 0, n);
   const int e = KitClamp(AState.EndM->get_Pos(), 0, n);
-  if (b < e) return false;
+  if (backward ? s < e : e < s) return false;
   const bool substitute = AState.FoundRegex && AState.Options.Contains(soRegexpSubstitute);
-  std::vector<TFoundMatch> matches = ForwardMatches(ADoc, AState, e, b, false);
+  std::vector<TFoundMatch> matches = ForwardMatches(ADoc, AState, std::min(s, e), std::max(s, e), false, false);
+  if (backward) std::reverse(matches.begin(), matches.end());
   bool first = true;
-  for (size_t i = matches.size(); i-- > 0;) {
-    const TFoundMatch m = std::move(matches[i]);
-    AState.FoundSegment = KitMakeSegment(m.Start, m.Count, &ADoc.Chars());
+  int shift = 0;  // forward: what the replacements so far added before the matches still to meet
+  for (size_t i = 0; i < matches.size();) {
+    const TFoundMatch m = std::move(matches[i++]);
+    const int start = m.Start + shift;
+    AState.FoundSegment = KitMakeSegment(start, m.Count, &ADoc.Chars());
     const int before = ADoc.CharsCount();
     if (!ReplaceFound(ADoc, AState, substitute ? &m.Text : nullptr)) return !first;
     first = false;
-    // A callback that changed the text elsewhere than at its match moved what is before it:
-    // the matches before this one are looked for again.
-    if (ADoc.CharsCount() != before + AState.FoundSegment.Count - m.Count) {
-      const int to = std::min(m.Start, ADoc.CharsCount());
-      const int from = std::min(KitClamp(AState.EndM->get_Pos(), 0, ADoc.CharsCount()), to);
-      matches = ForwardMatches(ADoc, AState, from, to, true);
-      i = matches.size();
+    const int grown = AState.FoundSegment.Count - m.Count;
+    if (ADoc.CharsCount() == before + grown) {
+      if (!backward) shift += grown;
+      continue;
     }
+    // A callback that changed the text elsewhere than at its match moved the matches still
+    // to meet: they are looked for again, between this match and the range end.
+    const int count = ADoc.CharsCount();
+    const int end = KitClamp(AState.EndM->get_Pos(), 0, count);
+    if (backward) {
+      const int to = std::min(start, count);
+      matches = ForwardMatches(ADoc, AState, std::min(end, to), to, false, true);
+      std::reverse(matches.begin(), matches.end());
+    } else {
+      const int from = std::min(start + AState.FoundSegment.Count, count);
+      matches = ForwardMatches(ADoc, AState, from, std::max(from, end), true, false);
+    }
+    shift = 0;
+    i = 0;
   }
   return !first;
 }
@@ -468,12 +587,7 @@ TKitEditFindReplaceStatePtr TKitEditDocument::ReplacePatternAll(
   BeginCompoundEdit(true);
   bool found;
   try {
-    if (ADirection == sdBackward) {
-      found = ReplaceAllBackward(*this, *st);
-    } else {
-      found = ReplaceStep(*st, -1, true);
-      for (bool ok = found; ok && st->LastReplaceAction != raCancel;) ok = ReplaceStep(*st, -1, false);
-    }
+    found = ReplaceAllMatches(*this, *st);
   } catch (...) {
     EndCompound(true);
     throw;

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "kit/editor/char_seq.h"
 #include "kit/editor/markers.h"
@@ -38,11 +40,29 @@ class TKitRegexCharSeqSource : public TKitRegexSource {
   // Takes the sequence's current length.
   void Reset();
 
+  // The characters copied into the window since the source was made, resets included: the
+  // text a search read, however often the same part.
+  int64_t CharsRead = 0;
+
  protected:
   void FillBuffer() override;
 
  private:
   TKitCharSeq& FSeq;
+};
+
+// The matches that the forward steps of a backward regular-expression step found in its
+// window, kept for the next backward step while the text, the range start and the search
+// are as they were: stepping back through them reads the window once.
+struct TSearchBackWindow {
+  bool Valid = false;
+  uint64_t TextChanges = 0;
+  int RangeStart = 0;
+  int From = 0;  // where the forward steps began
+  TKitString Pattern;
+  TKitEditSearchOptions Options;
+  TKitString Separators;  // with whole words
+  std::vector<std::pair<int, int>> Matches;  // (start, count), in text order
 };
 
 // What a state needs of its document: the engine's input and the private marker
@@ -57,6 +77,7 @@ class TSearchInternal : public TObject {
   TKitEditDocument* Doc;
   std::unique_ptr<TKitRegexCharSeqSource> ReSrc;
   IKitMarkersPtr Markers;
+  TSearchBackWindow BackWindow;
 };
 
 class TKitEditFindReplaceState : public TObject {

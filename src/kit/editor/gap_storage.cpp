@@ -17,6 +17,7 @@ void TGapStorage::Clear() {
   FGapStart = 0;
   FGapEnd = 0;
   InvalidateBuffer();
+  ++FChanges;
 }
 
 void TGapStorage::MoveGap(int A) {
@@ -91,6 +92,7 @@ void TGapStorage::Insert(int AIdx, const TKitSegment& ASeg) {
   FGapStart += n;
   FCount += n;
   InvalidateBuffer();
+  ++FChanges;
 }
 
 void TGapStorage::InsertChars(int AIdx, const char16_t* AChars, int ACount) {
@@ -100,6 +102,7 @@ void TGapStorage::InsertChars(int AIdx, const char16_t* AChars, int ACount) {
   FGapStart += ACount;
   FCount += ACount;
   InvalidateBuffer();
+  ++FChanges;
 }
 
 void TGapStorage::SetText(const TKitSegment& ASeg) {
@@ -128,6 +131,7 @@ void TGapStorage::Delete(int AIdx, int ACount) {
   const int gap = FGapEnd - FGapStart;
   if (gap > FGapSize && FCount < gap / 32) Reallocate(FCount + FGapSize, FGapStart + FGapSize);
   InvalidateBuffer();
+  ++FChanges;
 }
 
 void TGapStorage::CopyChars(int AStart, int ACount, char16_t* ADest) const {

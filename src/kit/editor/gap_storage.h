@@ -1,6 +1,7 @@
 // The document's text: one gap buffer of UTF-16 units, read by everyone through the
 // character-sequence window. Undo actions keep deleted text in small ones of their own.
 #pragma once
+#include <cstdint>
 #include <memory>
 
 #include "kit/editor/char_seq.h"
@@ -21,9 +22,12 @@ class TKitTextStorage : public TKitCharSeq {
   virtual void SetText(const TKitSegment& ASeg) = 0;
   virtual void Insert(int AIdx, const TKitSegment& ASeg) = 0;
   virtual void Delete(int AIdx, int ACount) = 0;
+  // Counts the changes of the text, so that a reader can tell it is as it was.
+  uint64_t Changes() const { return FChanges; }
 
  protected:
   TKitTextStorageListener* FListener = nullptr;
+  uint64_t FChanges = 0;
 };
 
 class TGapStorage : public TKitTextStorage {

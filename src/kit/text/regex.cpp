@@ -415,9 +415,9 @@ bool TKitRegExp::Exec(int AOffset, int ACount) {
   return ExecFrom(AOffset, ACount);
 }
 
-bool TKitRegExp::ExecStartingBy(int AOffset, int ACount, int ALastStart) {
+bool TKitRegExp::ExecStartingBy(int AOffset, int ACount, int ALastStart, int AEndBy) {
   if (!FInput) Fail(2002);
-  return ExecFrom(AOffset, ACount, ALastStart);
+  return ExecFrom(AOffset, ACount, ALastStart, AEndBy);
 }
 
 bool TKitRegExp::Exec(int AOffset, int ACount, bool& ANeedMoreSource) {

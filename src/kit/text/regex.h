@@ -170,7 +170,9 @@ class TKitRegExp : public TObject {
   bool Exec(int AOffset, int ACount, bool& ANeedMoreSource);
   // As Exec(AOffset, ACount), for a match that starts at ALastStart at the latest; it
   // still reads up to the range end, so that it is the match Exec would find there.
-  bool ExecStartingBy(int AOffset, int ACount, int ALastStart);
+  // With AEndBy, the match also ends at AEndBy at the latest: anchors, word boundaries and
+  // look-ahead still read the codes after it, but the match takes none of them.
+  bool ExecStartingBy(int AOffset, int ACount, int ALastStart, int AEndBy = INT32_MAX);
   // The next match after the current one (one code further after an empty match).
   bool ExecNext();
   // The last Exec gave up because its backtracking exceeded the bounds (and reported no
@@ -285,7 +287,7 @@ class TKitRegExp : public TObject {
   void CollectFirstFrom(int ANode, std::vector<uint8_t>& AVisited, int ADepth);
 
   // Matcher.
-  bool ExecFrom(int AOffset, int ACount, int ALastStart = INT32_MAX);
+  bool ExecFrom(int AOffset, int ACount, int ALastStart = INT32_MAX, int AEndBy = INT32_MAX);
   bool Search(int AOffset);
   bool MatchHere(int APos);
   bool MatchPrim(int AStart);
@@ -293,6 +295,7 @@ class TKitRegExp : public TObject {
   int FindLiteral(TKitBoyerMooreSearch& ASearch, int APos, int AStartEnd);
   int NextCandidate(int APos);
   int RegRepeat(const TKitRegexNode& AOp, int APos, int AMax, int& AStep, bool& AAtEnd);
+  int CapRepeat(const TKitRegexNode& AOp, int APos, int AMax) const;
   bool GroupText(int AGroup, TKitIntArray& ACodes);
   bool IsWordCode(int32_t ACode) const;
   void ClearMatches();
@@ -323,8 +326,9 @@ class TKitRegExp : public TObject {
   int FSavedReginput = -1;
   int FInputStart = -1;
   int FInputEnd = -1;
-  // The last offset a match of the running Exec may start at.
+  // The last offset a match of the running Exec may start at, and end at.
   int FLastStart = -1;
+  int FEndBy = INT32_MAX;
   bool FNeedMore = false;
   TKitIntArray FLoopCounters;
   TKitIntArray FLoopIterStart;

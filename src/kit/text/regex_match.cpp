@@ -179,6 +179,7 @@ bool TKitRegExp::MatchPrim(int AStart) {
   int scan = AStart;
   int pos = FReginput;
   int pending = FSavedReginput;
+  const int endBy = FEndBy;
   auto code = [&in](int AIdx) { return in.GetCode(AIdx); };
 
   for (;;) {
@@ -189,6 +190,9 @@ bool TKitRegExp::MatchPrim(int AStart) {
       pos = pending;
       pending = -1;
     }
+    // Outside a look-ahead the position never goes back: a path past the end a match must
+    // end by cannot give one.
+    if (pos > endBy && FLookStack.empty()) goto fail;
     switch (n.Op) {
       case reEND:
         FReginput = pos;
@@ -299,6 +303,8 @@ bool TKitRegExp::MatchPrim(int AStart) {
         const TKitRegexNode& op = nodes[n.Operand];
         int min, max;
         RepeatBounds(n, min, max);
+        max = CapRepeat(op, pos, max);
+        if (max < min) goto fail;
         const bool greedy = n.Op == reSTAR || n.Op == rePLUS || n.Op == reBRACES;
         int step;
         bool atEnd;
@@ -540,6 +546,7 @@ bool TKitRegExp::MatchPrim(int AStart) {
           const TKitRegexNode& op = nodes[r.Operand];
           int min, max;
           RepeatBounds(r, min, max);
+          max = CapRepeat(op, f.B, max);
           int step = 1;
           if (op.Op == reBSUBEXP || op.Op == reBSUBEXPCI) {
             if (!GroupText(op.BackRef, FScratch) || FScratch.empty()) continue;
@@ -608,6 +615,13 @@ bool TKitRegExp::MatchPrim(int AStart) {
       break;
     }
   }
+}
+
+// The most repetitions of a single-code item from APos worth counting: outside a look-ahead,
+// none that would take the position past the end a match must end by.
+int TKitRegExp::CapRepeat(const TKitRegexNode& AOp, int APos, int AMax) const {
+  if (FEndBy == INT32_MAX || !FLookStack.empty() || AOp.Op == reBSUBEXP || AOp.Op == reBSUBEXPCI) return AMax;
+  return static_cast<int>(std::min<int64_t>(AMax, int64_t{FEndBy} - APos));
 }
 
 bool TKitRegExp::MatchHere(int APos) {
@@ -695,7 +709,7 @@ bool TKitRegExp::Search(int AOffset) {
   // A search that finds nothing could always find a match in more codes.
   FNeedMore = true;
   // Every match holds the must-have literal, whatever the start node.
-  if (FRegmustExact >= 0 && FindLiteral(FMustSearch, AOffset, FInputEnd) < 0) return false;
+  if (FRegmustExact >= 0 && FindLiteral(FMustSearch, AOffset, std::min(FInputEnd, FEndBy)) < 0) return false;
   FNeedMore = false;
   bool found = false;
   const int lastStart = std::min(FInputEnd, FLastStart);
@@ -718,7 +732,7 @@ bool TKitRegExp::Search(int AOffset) {
   return found;
 }
 
-bool TKitRegExp::ExecFrom(int AOffset, int ACount, int ALastStart) {
+bool TKitRegExp::ExecFrom(int AOffset, int ACount, int ALastStart, int AEndBy) {
   FNeedMore = false;
   FLimitExceeded = false;
   ClearMatches();
@@ -731,10 +745,13 @@ bool TKitRegExp::ExecFrom(int AOffset, int ACount, int ALastStart) {
   int64_t inputEnd = srcEnd;
   if (ACount != -1) inputEnd = std::min<int64_t>(srcEnd, int64_t{AOffset} + std::max(ACount, 0));
   FInputEnd = static_cast<int>(inputEnd);
-  FLastStart = ALastStart;
+  // No match that ends by AEndBy starts after it.
+  FLastStart = std::min(ALastStart, AEndBy);
+  FEndBy = AEndBy;
   FLoopStackIdx = 0;
   FSteps = 0;
-  FStepLimit = FStepBudget + kitRegexStepsPerCode * (int64_t{FInputEnd} - AOffset);
+  // The share per code counts the codes a match can take.
+  FStepLimit = FStepBudget + kitRegexStepsPerCode * (std::min<int64_t>(FInputEnd, FEndBy) - AOffset);
   try {
     if (Search(AOffset)) return true;
   } catch (const TAbortMatch&) {

@@ -1,8 +1,10 @@
 // The document's pattern search and replacement: plain, case-insensitive, whole words and
 // regular expressions in both directions, stepping, replacement steps with the callback,
-// replace-all as one undo step, and word navigation. A backward regular-expression step
-// and backward replace-all are held against forward steps, over short texts and over
-// long ones where a backward step reads windows before its start.
+// replace-all as one undo step over the matches of the text as it was, and word
+// navigation. A regular expression sees the text past the range end without taking it. A
+// backward regular-expression step and backward replace-all are held against forward
+// steps, over short texts and over long ones where a backward step reads windows before
+// its start; the text the engine reads is held against what forward reads.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -23,6 +25,8 @@ struct Doc {
   TKitString Text() { return KitSegmentToStr(KitWholeSegment(doc.Chars())); }
   TKitEditDocument doc;
 };
+
+std::string Narrow(const TKitString& AText) { return std::string(AText.begin(), AText.end()); }
 
 // Every match from AOffset, stepping with FindPatternNext, as (start, count) pairs.
 std::vector<std::pair<int, int>> AllMatches(TKitEditDocument& ADoc, int AOffset, TKitEditSearchDirection ADir,
@@ -110,6 +114,55 @@ TEST(DocSearchTest, TheRangeLimitAndItsEndFollowEdits) {
             "Custom markers are nil or not belongs to this document");
 }
 
+TEST(DocSearchTest, AnExpressionSeesTheTextPastTheRangeEndButTakesNoneOfIt) {
+  // Anchors, word boundaries and look-ahead read what follows the caret of a backward step
+  // and the limit of a forward one; the match ends by them.
+  struct Row {
+    const char16_t* Text;
+    const char16_t* Pattern;
+    int Offset, MaxCount;
+    TKitEditSearchDirection Dir;
+    std::pair<int, int> Expected;  // (-1, 0): none
+  };
+  const std::pair<int, int> none{-1, 0};
+  const Row rows[] = {
+      {u"<LogicalName Value=\"1\" />", u"\\bLogical\\b", 8, -1, sdBackward, none},
+      {u"xa\nab", u"a$", 4, -1, sdBackward, {1, 1}},
+      {u"a ab", u"a\\B", 3, -1, sdBackward, {2, 1}},
+      {u"ab", u"a(?=b)", 1, -1, sdBackward, {0, 1}},
+      {u"aab", u"a+", 1, -1, sdBackward, {0, 1}},
+      {u"ab\n", u"a$", 0, 1, sdForward, none},
+      {u"ab", u"a(?=b)", 0, 1, sdForward, {0, 1}},
+      {u"aab", u"a+", 0, 1, sdForward, {0, 1}},
+      {u"aab", u"\\ba+\\b", 0, 2, sdForward, none},
+  };
+  for (const Row& r : rows) {
+    Doc d(r.Text);
+    auto st = d.doc.FindPatternFirst(r.Offset, r.MaxCount, r.Dir, {soRegexp, soCaseSensitive}, r.Pattern);
+    EXPECT_EQ(st ? std::make_pair(st->FoundSegment.Start, st->FoundSegment.Count) : none, r.Expected)
+        << Narrow(r.Pattern) << " in " << Narrow(r.Text);
+  }
+
+  // Replace-all backward from the caret, and forward over a selection that ends inside a line.
+  struct ReplaceRow {
+    const char16_t* Text;
+    const char16_t* Pattern;
+    int Offset, MaxCount;
+    TKitEditSearchDirection Dir;
+    const char16_t* Expected;
+  };
+  const ReplaceRow replaceRows[] = {
+      {u"<LogicalName Value=\"1\" />", u"\\bLogical\\b", 8, -1, sdBackward, u"<LogicalName Value=\"1\" />"},
+      {u"xa\nab", u"a$", 4, -1, sdBackward, u"xX\nab"},
+      {u"ab\nabc", u"b$", 0, 5, sdForward, u"aX\nabc"},
+  };
+  for (const ReplaceRow& r : replaceRows) {
+    Doc d(r.Text);
+    d.doc.ReplacePatternAll(r.Offset, r.MaxCount, r.Dir, {soRegexp}, u"X", r.Pattern, nullptr);
+    EXPECT_EQ(d.Text(), r.Expected) << Narrow(r.Pattern) << " in " << Narrow(r.Text);
+  }
+}
+
 TEST(DocSearchTest, ABadExpressionRaisesFromTheFirstStep) {
   Doc d(u"abc");
   EXPECT_THROW(d.doc.FindPatternFirst(0, -1, sdForward, {soRegexp}, u"(a"), EKitRegExprError);
@@ -137,6 +190,54 @@ TEST(DocSearchTest, ReplaceAllIsOneUndoStepAndResumesBehindTheInsertedText) {
   Doc none(u"xyz");
   EXPECT_FALSE(none.doc.ReplacePatternAll(u"a", u"b"));
   EXPECT_EQ(none.Text(), u"xyz");
+}
+
+TEST(DocSearchTest, ReplaceAllMeetsTheMatchesOfTheTextAsItWas) {
+  // No replacement makes a later match: an anchor or a word boundary next to a match sees
+  // the text as it was, in either direction.
+  struct Row {
+    const char16_t* Text;
+    const char16_t* Pattern;
+    const char16_t* Replacement;
+    const char16_t* Expected;
+  };
+  const Row rows[] = {
+      {u"aab\naa", u"^a", u"", u"ab\na"},
+      {u"aaa aa", u"\\ba", u"-", u"-aa -a"},
+      {u"abc\nd", u"^.", u"", u"bc\n"},
+      {u"ab ab", u"\\bab", u"x", u"x x"},
+      {u"aaa", u"a", u"aa", u"aaaaaa"},
+  };
+  for (const Row& r : rows) {
+    for (const TKitEditSearchDirection dir : {sdForward, sdBackward}) {
+      Doc d(r.Text);
+      d.doc.ReplacePatternAll(dir == sdForward ? 0 : d.doc.CharsCount(), -1, dir, {soRegexp}, r.Replacement,
+                              r.Pattern, nullptr);
+      EXPECT_EQ(d.Text(), r.Expected) << Narrow(r.Pattern) << (dir == sdForward ? " forward" : " backward");
+    }
+  }
+
+  // A callback that changes the text after its match: the matches after it are looked for
+  // again rather than replaced where they were.
+  Doc e(u"a a a");
+  bool deleted = false;
+  e.doc.ReplacePatternAll(0, -1, sdForward, {}, u"X", u"a",
+                          [&](TObject*, const TKitEditFindReplaceState& S, int& Count, TKitEditReplaceAction& A) {
+                            if (deleted) return;
+                            deleted = true;
+                            e.doc.Replace(S.FoundSegment.Start, 1, u"Z");
+                            e.doc.Delete(4, 1);
+                            Count = 1;
+                            A = raReplacedByCallback;
+                          });
+  EXPECT_EQ(e.Text(), u"Z X ");
+
+  // Replace, one match at a time, stays a step over the text as it is.
+  Doc s(u"aab");
+  auto st = s.doc.ReplacePatternFirst(0, -1, sdForward, {soRegexp}, u"", u"^a");
+  ASSERT_TRUE(st);
+  EXPECT_TRUE(s.doc.ReplacePatternNext(*st));
+  EXPECT_EQ(s.Text(), u"b");
 }
 
 TEST(DocSearchTest, ReplacementWithGroupsAndEmptyMatches) {
@@ -292,8 +393,6 @@ std::vector<Found> ForwardSteps(TKitEditDocument& ADoc, int ATo, TKitEditSearchO
   return r;
 }
 
-std::string Narrow(const TKitString& AText) { return std::string(AText.begin(), AText.end()); }
-
 // Texts made of pieces picked by a fixed linear congruential sequence.
 TKitString PiecesText(uint32_t ASeed, int ACount) {
   static const char16_t* const pieces[] = {u"a", u"b",  u"ab", u" ",  u"\r\n", u"\n",
@@ -314,8 +413,12 @@ std::vector<TKitString> BackwardTexts() {
   for (int i = 0; i < 60; ++i) sparse += u"ab ";
   // 256 characters before its end a window would start inside a CR LF pair.
   const TKitString crlf = u"a\r\n" + TKitString(255, u'b');
+  // A window that starts after the line break, where a match of a*$ ends, before a run
+  // longer than the first window.
+  const TKitString afterBreak = u"aa\n" + TKitString(300, u'a') + u"b";
   return {u"",
           crlf,
+          afterBreak,
           u"a" + TKitString(300, u'\u0436'),
           u"x" + TKitString(300, u'A') + u"BAB",
           u"ab ab",
@@ -497,6 +600,56 @@ TEST(DocSearchTest, BackwardReplaceAllAsksFromTheLastMatchToTheFirst) {
                             A = raReplacedByCallback;
                           });
   EXPECT_EQ(e.Text(), u"qX X Z");
+}
+
+// --- the text read ---
+
+// The characters the engine's source of a state read.
+int64_t Read(const TKitEditFindReplaceState& AState) { return AState.Internal->ReSrc->CharsRead; }
+
+// Forward and backward over one long text read about as much: a backward step reads windows
+// before its start rather than the text from the range start, backward replace-all finds its
+// matches in one pass, and stepping back through the matches of an expression that can take
+// every character reads the text once. Work, not time: a search that rereads the text grows
+// with its square.
+TEST(DocSearchTest, ABackwardSearchReadsAboutWhatAForwardOneReads) {
+  const TKitEditSearchOptions re{soRegexp};
+  constexpr int64_t kMultiple = 4;
+
+  // One step: the nearest match lies as far from the start as the other from the end.
+  const TKitString gap(2000, u'b');
+  Doc one(gap + u"x1" + TKitString(60'000, u'b') + u"x2" + gap);
+  auto forward = one.doc.FindPatternFirst(0, -1, sdForward, re, u"x[0-9]");
+  auto backward = one.doc.FindPatternFirst(one.doc.CharsCount(), -1, sdBackward, re, u"x[0-9]");
+  ASSERT_TRUE(forward && backward);
+  EXPECT_EQ(backward->FoundSegment.Start, one.doc.CharsCount() - static_cast<int>(gap.size()) - 2);
+  EXPECT_LE(Read(*backward), kMultiple * Read(*forward)) << Read(*forward);
+
+  // Replace-all and stepping through every match, over quoted values (an expression that
+  // can take every character) and over words.
+  TKitString values;
+  while (values.size() < 20'000) values += u"<Item Value=\"12\" Name=\"ab cd\"/>\r\n";
+  for (const char16_t* pattern : {u"\"[^\"]*\"", u"\\w+"}) {
+    Doc f(values), b(values);
+    auto fs = f.doc.ReplacePatternAll(0, -1, sdForward, re, u"X", pattern, nullptr);
+    auto bs = b.doc.ReplacePatternAll(b.doc.CharsCount(), -1, sdBackward, re, u"X", pattern, nullptr);
+    ASSERT_TRUE(fs && bs);
+    EXPECT_EQ(b.Text(), f.Text());
+    EXPECT_LE(Read(*bs), kMultiple * Read(*fs)) << Narrow(pattern) << " " << Read(*fs);
+
+    Doc d(values);
+    Matches steps[2];
+    int64_t read[2] = {0, 0};
+    for (const TKitEditSearchDirection dir : {sdForward, sdBackward}) {
+      auto st = d.doc.FindPatternFirst(dir == sdForward ? 0 : d.doc.CharsCount(), -1, dir, re, pattern);
+      for (bool found = st != nullptr; found; found = d.doc.FindPatternNext(*st))
+        steps[dir].emplace_back(st->FoundSegment.Start, st->FoundSegment.Count);
+      ASSERT_TRUE(st);
+      read[dir] = Read(*st);
+    }
+    EXPECT_EQ(steps[sdBackward], Matches(steps[sdForward].rbegin(), steps[sdForward].rend()));
+    EXPECT_LE(read[sdBackward], kMultiple * read[sdForward]) << Narrow(pattern) << " " << read[sdForward];
+  }
 }
 
 }  // namespace

@@ -133,6 +133,18 @@ TEST(ViewSearchTest, AMatchNeverSplitsALineBreak) {
   EXPECT_EQ(f.Text(), u"xa\r b");
 }
 
+TEST(ViewSearchTest, FindPreviousSeesTheTextAfterTheCursor) {
+  // The word boundary after "Logical" reads the name that goes on after the cursor.
+  Fixture f(u"<LogicalName Value=\"1\" />");
+  f.SetCursor(8);
+  f.Answer({prNo});
+  EXPECT_FALSE(f.view.SearchFirst(Args(u"\\bLogical\\b", {soRegexp}, sdBackward)));
+  EXPECT_EQ(f.Cursor(), 8);
+  EXPECT_FALSE(f.view.CanCopy());
+  EXPECT_FALSE(f.view.ReplaceAll(Args(u"\\bLogical\\b", {soRegexp}, sdBackward, u"X"), rbAllText));
+  EXPECT_EQ(f.Text(), u"<LogicalName Value=\"1\" />");
+}
+
 TEST(ViewSearchTest, TheWrapAroundQuestion) {
   // From the text's start nothing is asked.
   Fixture f(u"ab cd ef");
