@@ -202,12 +202,16 @@ inline void ViewModelStep(Script &s, unsigned AKind, TKitEditView &view, TFakeFo
               doc.Insert(at, s.Text(kViewAlphabet, 11));
               doc.Delete(0, s.Below(doc.CharsCount() + 1));
               if (!(b & 2) || ADepth > 0) return;
+              // The inner step meets the view inside the update, its fold table still keyed
+              // by the lines before the edit; refused, it too changes nothing.
+              const TViewState before = StateOf(view);
               try {
                 ViewModelStep(s, s.Byte() % kViewStepKinds, view, folds, host, 1);
               } catch (const EAssertionFailed &) {
                 throw;
-              } catch (const Exception &) {
+              } catch (const Exception &e) {
                 // The inner step's refusal; the edit before it stands.
+                CheckUnchanged(view, before, e);
               }
             },
             [&] { doc.EndCompoundEdit(b & 1); });
