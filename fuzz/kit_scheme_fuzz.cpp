@@ -1,18 +1,22 @@
 // Arbitrary scheme documents: a colour document, a syntax document, a second syntax
-// document named "other", a text and a script of edits, separated by 0x01 bytes. The pair
+// document named "other", a text and a script of edits, separated by 0x01 bytes; an empty
+// colour or syntax document stands for the built-in one. The pair
 // loads or fails with the parser's scheme errors; what loads then highlights and folds the
 // text, and each edit re-parses it, without a stall, a crash or another kind of error. The
 // tokens cover each line exactly, and after every edit the parse equals a fresh parse of
-// the new text. Edits inside a line take the parser's one-line path, which re-parses that
-// line alone when it ends as before; without a script a line break goes in the middle.
+// the new text, and so does every state the parser keeps at a line's start. Edits inside a
+// line take the parser's one-line path, which re-parses that line alone when it ends as
+// before; without a script a line break goes in the middle.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "kit/editor/edit_document.h"
 #include "kit/editor/parser_facade.h"
+#include "kit/editor/scheme_support.h"
 #include "kit/text/unicode.h"
 
 using namespace zv;
@@ -22,6 +26,29 @@ namespace {
 const char kColors[] =
     "<Attributes><Token name='default'/><Token name='string'/><Token name='keyword'/>"
     "<Token name='comment'/></Attributes>";
+
+// Schemes whose state at a line's end holds offsets: end patterns that read the text their
+// start captured (a block that then chains into another reading the same capture, one
+// nested in a region), regions left open below a block, block starts whose codes wait in
+// the syntax tail across lines, and folds. Inputs that leave the syntax document empty
+// spend the fuzzer's time on texts and edits instead of on the XML.
+const char kSyntax[] =
+    "<SchemeList root='Main'><Scheme name='Main' defaultToken='text'>"
+    "<Regex regex='\"[^\"]*\"' token0='string'/>"
+    "<RegexBlock start='/\\*' end='\\*/' start_token0='comment' end_token0='comment' innerScheme='Comment'/>"
+    "<RegexBlock start='@(\\w+)' end='$1' start_token0='string' end_token0='string' innerScheme='Here'/>"
+    "<RegexBlock start='%(\\w)(\\w?)' end='$2$1' start_token0='keyword' innerScheme='Main' chainBlock='then'/>"
+    "<ChainBlock name='then' end='$1' end_token0='keyword' innerScheme='Here'/>"
+    "<Regex regex='\\[.*' innerScheme='Bracket'/>"
+    "<KeywordRegex>\\b\\w+\\b</KeywordRegex><Keywords>begin end if fi while do done</Keywords>"
+    "<SyntaxBlock capture='1'><Start>kw:begin</Start><End>kw:end</End></SyntaxBlock>"
+    "<SyntaxBlock capture='1'><Start>kw:if</Start><End>kw:fi</End></SyntaxBlock>"
+    "<SyntaxBlock capture='1'><Start>kw:while ( id )* kw:do</Start><End>kw:done</End></SyntaxBlock>"
+    "</Scheme>"
+    "<Scheme name='Here' defaultToken='string'/><Scheme name='Comment' defaultToken='comment'/>"
+    "<Scheme name='Bracket' defaultToken='keyword'><RegexBlock start='\\{' end='\\}' innerScheme='Curly'/></Scheme>"
+    "<Scheme name='Curly' defaultToken='comment'><RegexBlock start='&lt;(\\w)' end='$1&gt;' innerScheme='Main'/>"
+    "</Scheme></SchemeList>";
 
 struct TToken {
   int Start, Count, Id;
@@ -89,10 +116,11 @@ bool LoadSchemes(TKitEditDocument& doc, const std::vector<TKitString>& texts) {
   return true;
 }
 
-// fresh made the text of ADoc with the same lines, its schemes loaded. A CR and an LF that
-// a deletion brought together stay two line breaks, where a text loaded at once pairs them:
-// a character loaded between them and deleted before the schemes come keeps them apart.
-bool LoadLike(TKitEditDocument& fresh, TKitEditDocument& ADoc, const std::vector<TKitString>& texts) {
+// AFresh given the text of ADoc with the same lines and parsed from scratch with the schemes
+// it holds. A CR and an LF that a deletion brought together stay two line breaks, where a
+// text loaded at once pairs them: a character put between them and deleted before the
+// parse starts keeps them apart.
+void RefreshLike(TKitEditDocument& AFresh, TKitEditDocument& ADoc) {
   TKitString text;
   std::vector<int> apart;
   for (int i = 0; i < ADoc.LinesCount(); ++i) {
@@ -106,9 +134,9 @@ bool LoadLike(TKitEditDocument& fresh, TKitEditDocument& ADoc, const std::vector
       text += u'x';
     }
   }
-  fresh.RefreshText(text.data(), static_cast<int>(text.size()));
-  for (auto it = apart.rbegin(); it != apart.rend(); ++it) fresh.Delete(*it, 1);
-  return LoadSchemes(fresh, texts);
+  AFresh.RefreshText(text.data(), static_cast<int>(text.size()));
+  for (auto it = apart.rbegin(); it != apart.rend(); ++it) AFresh.Delete(*it, 1);
+  static_cast<TKitEditParser&>(AFresh.GetParser()).Refresh();
 }
 
 // One edit of the script at AAt: a kind byte, then a line and a column byte, and for an
@@ -159,6 +187,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   parts.resize(5);
   if (parts[0].empty()) parts[0] = kColors;
+  if (parts[1].empty()) parts[1] = kSyntax;
   std::vector<TKitString> texts(4);
   for (size_t i = 0; i < 4; ++i) KitUTF8ToUTF16(parts[i], texts[i], true, false);
 
@@ -169,7 +198,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   ParseWhole(doc);
   const std::string& script = parts[4];
   if (doc.CharsCount() == 0 && script.empty()) return 0;
-  // The parse after each edit equals the parse of the edited text from scratch.
+  // The parse after each edit equals the parse of the edited text from scratch, which the
+  // same schemes loaded once into another document make.
+  TKitEditDocument fresh;
+  if (!LoadSchemes(fresh, texts)) __builtin_trap();
+  auto& freshParser = static_cast<TKitEditParser&>(fresh.GetParser());
   size_t at = 0;
   for (int edits = 0; edits < 8; ++edits) {
     int line = 0;
@@ -181,10 +214,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     }
     // The edited line first, as a view repaints it: the one-line path takes it.
     parser.GetParsedLine(std::min(line, doc.LinesCount() - 1));
-    const TParse edited = ParseWhole(doc);
-    TKitEditDocument fresh;
-    if (!LoadLike(fresh, doc, texts)) __builtin_trap();
-    if (ParseWhole(fresh) != edited) __builtin_trap();
+    RefreshLike(fresh, doc);
+    // The states kept at line starts, from which later parses start, are those of a fresh
+    // parse, before the whole text is asked for.
+    const std::vector<std::string> stale = StaleStates(parser.Impl(), freshParser);
+    for (const std::string& s : stale) std::fprintf(stderr, "%s\n", s.c_str());
+    if (!stale.empty()) __builtin_trap();
+    if (ParseWhole(fresh) != ParseWhole(doc)) __builtin_trap();
   }
   return 0;
 }

@@ -20,15 +20,18 @@ inline constexpr char16_t kViewAlphabet[] = {u'a', u'\t', u'\r', u'\n', u' ', u'
 inline constexpr unsigned kViewStepKinds = 14;
 
 // What a refused operation must leave as it was: the text, the cursor, the selection, the
-// scroll position, the wrap and tab settings, the collapsed folds and the modes of a view.
+// scroll position, the view's settings (overwrite and the other switches, tab, indent and
+// wrap widths, the wrap mode, read-only), the collapsed folds and the modes of a view.
 // Read through const accessors only, so that looking brings no cache up to date: a fold
 // table a step left keyed by old lines is read as its update will leave it, not updated.
 struct TViewState {
   TKitString Text;
   TOffsetPoint Cursor, SelStart, SelEnd;
   bool Block = false;
-  int Top = 0, TopLine = 0, Horiz = 0, TabWidth = 0, WrapWidth = 0;
+  int Top = 0, TopLine = 0, Horiz = 0, TabWidth = 0, IndentWidth = 0, WrapWidth = 0;
   TKitViewWrapMode Wrap = wmNoWrap;
+  TKitViewSettings Settings;
+  bool ReadOnly = false;
   TKitEditInternalStates Modes;
   std::vector<std::pair<int, int>> Folds;
   friend bool operator==(const TViewState &, const TViewState &) = default;
@@ -37,6 +40,9 @@ struct TViewState {
 inline TViewState StateOf(const TKitEditView &AView) {
   TViewState s;
   s.Modes = AView.State();
+  s.Settings = AView.ViewSettings();
+  s.IndentWidth = AView.IndentWidth();
+  s.ReadOnly = AView.ReadOnly();
   if (AView.Document() == nullptr) return s;
   const TScreenCache &c = AView.ScreenCache();
   s.Text = KitSeqToStr(AView.CurrentDocument().Chars());
@@ -67,14 +73,18 @@ inline void CheckUnchanged(const TKitEditView &AView, const TViewState &ABefore,
   if (after == ABefore) return;
   std::fprintf(stderr, "refused step changed the view: %s\n", AError.what());
   std::fprintf(stderr,
-               "  text %s, cursor %d.%d -> %d.%d, selection %d-%d -> %d-%d, top %d (line %d) -> %d (line %d), "
-               "horiz %d -> %d, wrap %d/%d -> %d/%d, tab %d -> %d, modes %x -> %x\n",
+               "  text %s, cursor %d.%d -> %d.%d, selection %d-%d%s -> %d-%d%s, top %d (line %d) -> %d (line %d), "
+               "horiz %d -> %d, modes %x -> %x\n",
                after.Text == ABefore.Text ? "same" : "changed", ABefore.Cursor.Offset, ABefore.Cursor.InCharOffset,
                after.Cursor.Offset, after.Cursor.InCharOffset, ABefore.SelStart.Offset, ABefore.SelEnd.Offset,
-               after.SelStart.Offset, after.SelEnd.Offset, ABefore.Top, ABefore.TopLine, after.Top, after.TopLine,
-               ABefore.Horiz, after.Horiz, ABefore.Wrap, ABefore.WrapWidth, after.Wrap, after.WrapWidth,
-               ABefore.TabWidth, after.TabWidth, static_cast<unsigned>(ABefore.Modes.ToBits()),
-               static_cast<unsigned>(after.Modes.ToBits()));
+               ABefore.Block ? " block" : "", after.SelStart.Offset, after.SelEnd.Offset, after.Block ? " block" : "",
+               ABefore.Top, ABefore.TopLine, after.Top, after.TopLine, ABefore.Horiz, after.Horiz,
+               static_cast<unsigned>(ABefore.Modes.ToBits()), static_cast<unsigned>(after.Modes.ToBits()));
+  std::fprintf(stderr,
+               "  settings %x -> %x, wrap %d/%d -> %d/%d, tab %d -> %d, indent %d -> %d, read-only %d -> %d\n",
+               static_cast<unsigned>(ABefore.Settings.ToBits()), static_cast<unsigned>(after.Settings.ToBits()),
+               ABefore.Wrap, ABefore.WrapWidth, after.Wrap, after.WrapWidth, ABefore.TabWidth, after.TabWidth,
+               ABefore.IndentWidth, after.IndentWidth, ABefore.ReadOnly, after.ReadOnly);
   std::fprintf(stderr, "  folds%s ->%s\n", FoldsText(ABefore.Folds).c_str(), FoldsText(after.Folds).c_str());
   Check(false);
 }
@@ -192,12 +202,16 @@ inline void ViewModelStep(Script &s, unsigned AKind, TKitEditView &view, TFakeFo
               doc.Insert(at, s.Text(kViewAlphabet, 11));
               doc.Delete(0, s.Below(doc.CharsCount() + 1));
               if (!(b & 2) || ADepth > 0) return;
+              // The inner step meets the view inside the update, its fold table still keyed
+              // by the lines before the edit; refused, it too changes nothing.
+              const TViewState before = StateOf(view);
               try {
                 ViewModelStep(s, s.Byte() % kViewStepKinds, view, folds, host, 1);
               } catch (const EAssertionFailed &) {
                 throw;
-              } catch (const Exception &) {
+              } catch (const Exception &e) {
                 // The inner step's refusal; the edit before it stands.
+                CheckUnchanged(view, before, e);
               }
             },
             [&] { doc.EndCompoundEdit(b & 1); });

@@ -338,9 +338,12 @@ std::string RichSchemes() {
          "</SchemeList>";
 }
 
-// Everything a view can ask, live against a fresh parse of the same text.
+// Everything a view can ask, live against a fresh parse of the same text; first the states
+// the live parse keeps at line starts (each line's end state), which a later parse starts
+// from.
 void ExpectSameAsFresh(TSchemeDoc& ALive, const std::string& ASchemes, const std::string& AWhat) {
   TSchemeDoc fresh(kColors, ASchemes, KitSeqToStr(ALive.Doc.Chars()));
+  EXPECT_EQ(StaleStates(ALive.Impl(), fresh.Parser()), std::vector<std::string>{}) << AWhat;
   const int n = ALive.Doc.LinesCount();
   for (int i = 0; i < n; ++i) {
     EXPECT_EQ(ALive.Tokens(i), fresh.Tokens(i)) << AWhat << ", line " << i;
@@ -461,6 +464,24 @@ TEditAt InsideToken(const char* AName, char16_t AFirst = 0) {
   };
 }
 
+// The word a block start on screen captured for its end pattern ("@w"): its letter swapped
+// between w and v, so that the capture keeps its place and length and names other text;
+// the block then ends where the other letter comes, which the text has near.
+int SwapCapturedLetter(TSchemeDoc& ADoc, std::mt19937& ARng, int ATop, int ABottom) {
+  const int from = static_cast<int>(Below(ARng, ABottom - ATop));
+  for (int k = 0; k < ABottom - ATop; ++k) {
+    const int line = ATop + (from + k) % (ABottom - ATop);
+    const TKitString text = KitSegmentToStr(ADoc.Doc.GetLine(line));
+    const size_t at = text.find(u'@');
+    if (at == TKitString::npos || at + 1 >= text.size() || (text[at + 1] != u'w' && text[at + 1] != u'v')) continue;
+    const int pos = ADoc.Doc.GetLine(line).Start + static_cast<int>(at) + 1;
+    ADoc.Doc.Delete(pos, 1);
+    ADoc.Doc.Insert(pos, text[at + 1] == u'w' ? u"v" : u"w");
+    return line;
+  }
+  return -1;
+}
+
 // A line on screen that opens or closes a fold, or -1.
 int FoldLine(TSchemeDoc& ADoc, std::mt19937& ARng, int ATop, int ABottom) {
   const int from = static_cast<int>(Below(ARng, ABottom - ATop));
@@ -505,6 +526,7 @@ void ExpectEditsEqualAFreshParse(const TKitString& AText, int ASteps) {
       {"inside a quoted value", InsideToken("string", u'"'), true},
       {"inside a name", InsideToken("syntax.id"), true},
       {"inside a keyword", InsideToken("keyword"), false},
+      {"a captured word changed, not its length", SwapCapturedLetter, false},
       {"a word typed in a line",
        [&words](TSchemeDoc& d, std::mt19937& rng, int top, int bottom) {
          const int line = top + static_cast<int>(Below(rng, bottom - top));
