@@ -417,111 +417,116 @@ TEST(HdlcProfile, ALineThatGoesAwayEndsTheSession) {
   std::filesystem::remove_all(dir);
 }
 
+// The settings a session stack reads, in a folder of its own, for as long as the test runs
+// (an assertion that ends the test early leaves no settings file behind in use).
+class HdlcSessionStack : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    char dir[] = "/tmp/zv_hdlcstack_XXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    FDir = dir;
+    FIni = std::make_unique<TIniFile>(FDir + "/settings.ini");
+    TFormPreferences::SetIniFile(FIni.get());
+    AbortRequested = false;
+  }
+  void TearDown() override {
+    TFormPreferences::SetIniFile(nullptr);
+    FIni.reset();
+    if (!FDir.empty()) std::filesystem::remove_all(FDir);
+  }
+
+ private:
+  std::string FDir;
+  std::unique_ptr<TIniFile> FIni;
+};
+
 // A drop reported after the session had looked for a fresh context and before the link
 // handed over the next link's first request: that request is kept for the next pass,
 // which starts with a fresh context.
-TEST(HdlcSessionStack, ARequestOfTheNextLinkWaitsForTheNextPass) {
+TEST_F(HdlcSessionStack, ARequestOfTheNextLinkWaitsForTheNextPass) {
   Pty pty;
   ASSERT_TRUE(pty.Valid());
-  char dir[] = "/tmp/zv_hdlcstack_XXXXXX";
-  ASSERT_TRUE(mkdtemp(dir));
+  std::mutex m;
+  int drops = 0;
+  TSessionStackCallbacks callbacks;
+  callbacks.OnDisconnected = [&](TProtocolLayerAbstract*) {
+    std::lock_guard<std::mutex> g(m);
+    ++drops;
+  };
+  std::unique_ptr<TSessionStack> stack = MakeHDLCSessionStack(callbacks, pty.SlaveName);
+  EXPECT_TRUE(stack->Lower().IsConnected());
+  THdlcClient client(pty);
+  const PduStr aarq = ApduFromXml(AarqXml({}));
+
+  stack->WaitForActivity(0);
+  client.Connect();
+  client.Disconnect();
+  // The link reports the drop before it takes the next frame.
+  client.Connect();
+  ASSERT_TRUE(client.SendFrame(fkI, kRequestLLC + aarq));
+  TTransferContext stale;
+  EXPECT_THROW(stack->Top().Rec(&stale), ENoResponse);
   {
-    TIniFile ini(std::string(dir) + "/settings.ini");
-    TFormPreferences::SetIniFile(&ini);
-    AbortRequested = false;
-    std::mutex m;
-    int drops = 0;
-    TSessionStackCallbacks callbacks;
-    callbacks.OnDisconnected = [&](TProtocolLayerAbstract*) {
-      std::lock_guard<std::mutex> g(m);
-      ++drops;
-    };
-    std::unique_ptr<TSessionStack> stack = MakeHDLCSessionStack(callbacks, pty.SlaveName);
-    EXPECT_TRUE(stack->Lower().IsConnected());
-    THdlcClient client(pty);
-    const PduStr aarq = ApduFromXml(AarqXml({}));
-
-    stack->WaitForActivity(0);
-    client.Connect();
-    client.Disconnect();
-    // The link reports the drop before it takes the next frame.
-    client.Connect();
-    ASSERT_TRUE(client.SendFrame(fkI, kRequestLLC + aarq));
-    TTransferContext stale;
-    EXPECT_THROW(stack->Top().Rec(&stale), ENoResponse);
-    {
-      std::lock_guard<std::mutex> g(m);
-      EXPECT_EQ(drops, 1);
-    }
-
-    stack->WaitForActivity(0);
-    TTransferContext fresh;
-    EXPECT_EQ(stack->Top().Rec(&fresh), aarq);
-    EXPECT_EQ(fresh.ClientId, 16);
-    EXPECT_EQ(fresh.ServerId, 1);
-    stack->Top().Send(&fresh, PduStr("\x61\x00", 2));
-    TFrame answer = client.Receive();
-    EXPECT_EQ(answer.Kind(), fkI);
-    EXPECT_EQ(answer.FData, kResponseLLC + PduStr("\x61\x00", 2));
-
-    // Without a drop the request goes straight through.
-    stack->WaitForActivity(0);
-    const PduStr get = ApduFromXml(SerialNumberGet());
-    ASSERT_TRUE(client.SendFrame(fkI, kRequestLLC + get));
-    EXPECT_EQ(stack->Top().Rec(&fresh), get);
-    stack->Top().Send(&fresh, PduStr());
-    NoResponseGenerated = true;
-    EXPECT_EQ(client.Receive().Kind(), fkRR);
-    stack.reset();
-    TFormPreferences::SetIniFile(nullptr);
+    std::lock_guard<std::mutex> g(m);
+    EXPECT_EQ(drops, 1);
   }
-  std::filesystem::remove_all(dir);
+
+  stack->WaitForActivity(0);
+  TTransferContext fresh;
+  EXPECT_EQ(stack->Top().Rec(&fresh), aarq);
+  EXPECT_EQ(fresh.ClientId, 16);
+  EXPECT_EQ(fresh.ServerId, 1);
+  stack->Top().Send(&fresh, PduStr("\x61\x00", 2));
+  TFrame answer = client.Receive();
+  EXPECT_EQ(answer.Kind(), fkI);
+  EXPECT_EQ(answer.FData, kResponseLLC + PduStr("\x61\x00", 2));
+
+  // Without a drop the request goes straight through.
+  stack->WaitForActivity(0);
+  const PduStr get = ApduFromXml(SerialNumberGet());
+  ASSERT_TRUE(client.SendFrame(fkI, kRequestLLC + get));
+  EXPECT_EQ(stack->Top().Rec(&fresh), get);
+  stack->Top().Send(&fresh, PduStr());
+  NoResponseGenerated = true;
+  EXPECT_EQ(client.Receive().Kind(), fkRR);
+  stack.reset();
 }
 
 // A line that goes away ends the pass quietly, and the session at the end of the pass with
 // the port's error. Asked again within the pass (a block transfer asks again when nothing
 // came, and sends its blocks once more), the stack ends the request as at a drop instead of
 // answering with nothing again, which would send the transfer round for ever.
-TEST(HdlcSessionStack, ALineThatGoesAwayEndsThePassThenTheSession) {
+TEST_F(HdlcSessionStack, ALineThatGoesAwayEndsThePassThenTheSession) {
   Pty pty;
   ASSERT_TRUE(pty.Valid());
-  char dir[] = "/tmp/zv_hdlcstack_XXXXXX";
-  ASSERT_TRUE(mkdtemp(dir));
-  {
-    TIniFile ini(std::string(dir) + "/settings.ini");
-    TFormPreferences::SetIniFile(&ini);
-    AbortRequested = false;
-    std::unique_ptr<TSessionStack> stack = MakeHDLCSessionStack(TSessionStackCallbacks(), pty.SlaveName);
-    THdlcClient client(pty);
-    client.Connect();
-    stack->WaitForActivity(0);
-    TTransferContext ctx;
-    const auto receive = [&] {
-      try {
-        stack->Top().Rec(&ctx);
-      } catch (const ENoResponse&) {
-        return std::string("(no response)");
-      } catch (const Exception& e) {
-        return std::string(e.ClassName()) + ": " + e.Message();
-      }
-      return std::string("(received)");
-    };
-    auto received = std::async(std::launch::async, receive);
-    pty.CloseMaster();
-    const bool ended = received.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
-    AbortRequested = true;
-    ASSERT_TRUE(ended);
-    AbortRequested = false;
-    EXPECT_EQ(received.get(), "(no response)");
-    EXPECT_EQ(receive(), "EHDLCDisconnected: HDLC Disconnected");
+  std::unique_ptr<TSessionStack> stack = MakeHDLCSessionStack(TSessionStackCallbacks(), pty.SlaveName);
+  THdlcClient client(pty);
+  client.Connect();
+  stack->WaitForActivity(0);
+  TTransferContext ctx;
+  const auto receive = [&] {
     try {
-      stack->WaitForActivity(0);
-      ADD_FAILURE() << "the session goes on";
-    } catch (const EProtocolLayerSerial& e) {
-      EXPECT_EQ(e.Message(), "(1) " + SerialErrorText(EIO));
+      stack->Top().Rec(&ctx);
+    } catch (const ENoResponse&) {
+      return std::string("(no response)");
+    } catch (const Exception& e) {
+      return std::string(e.ClassName()) + ": " + e.Message();
     }
-    stack.reset();
-    TFormPreferences::SetIniFile(nullptr);
+    return std::string("(received)");
+  };
+  auto received = std::async(std::launch::async, receive);
+  pty.CloseMaster();
+  const bool ended = received.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+  AbortRequested = true;
+  ASSERT_TRUE(ended);
+  AbortRequested = false;
+  EXPECT_EQ(received.get(), "(no response)");
+  EXPECT_EQ(receive(), "EHDLCDisconnected: HDLC Disconnected");
+  try {
+    stack->WaitForActivity(0);
+    ADD_FAILURE() << "the session goes on";
+  } catch (const EProtocolLayerSerial& e) {
+    EXPECT_EQ(e.Message(), "(1) " + SerialErrorText(EIO));
   }
-  std::filesystem::remove_all(dir);
+  stack.reset();
 }
