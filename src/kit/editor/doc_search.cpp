@@ -354,18 +354,11 @@ bool TKitEditDocument::SearchStep(TKitEditFindReplaceState& AState, int ANewStar
     if (backward) {
       // The matches kept from the last backward step hold while nothing they rest on changed.
       TSearchBackWindow& w = AState.Internal->BackWindow;
-      const TKitString seps = AState.Options.Contains(soWholeWords) ? GetFullWordSeparators() : TKitString{};
-      if (w.Valid && (w.TextChanges != FStorage.Changes() || w.RangeStart != e || w.Pattern != AState.Pattern ||
-                      w.Options != AState.Options || w.Separators != seps))
-        w.Valid = false;
+      TSearchBackWindow::TKey key{FStorage.Changes(), e, AState.Pattern, AState.Options,
+                                  AState.Options.Contains(soWholeWords) ? GetFullWordSeparators() : TKitString{}};
+      if (w.Valid && !(w.Key == key)) w.Valid = false;
       found = RegexBackwardStep(*re, chars, b, e, skipEmptyAtB, ok, w, c, len);
-      if (w.Valid) {
-        w.TextChanges = FStorage.Changes();
-        w.RangeStart = e;
-        w.Pattern = AState.Pattern;
-        w.Options = AState.Options;
-        w.Separators = seps;
-      }
+      if (w.Valid) w.Key = std::move(key);
     } else {
       found = RegexForwardStep(*re, chars, b, e, skipEmptyAtB, ok, c, len);
     }

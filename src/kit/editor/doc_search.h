@@ -55,13 +55,18 @@ class TKitRegexCharSeqSource : public TKitRegexSource {
 // window, kept for the next backward step while the text, the range start and the search
 // are as they were: stepping back through them reads the window once.
 struct TSearchBackWindow {
+  // What the matches rest on.
+  struct TKey {
+    uint64_t TextChanges = 0;
+    int RangeStart = 0;
+    TKitString Pattern;
+    TKitEditSearchOptions Options;
+    TKitString Separators;  // with whole words
+    bool operator==(const TKey&) const = default;
+  };
   bool Valid = false;
-  uint64_t TextChanges = 0;
-  int RangeStart = 0;
+  TKey Key;
   int From = 0;  // where the forward steps began
-  TKitString Pattern;
-  TKitEditSearchOptions Options;
-  TKitString Separators;  // with whole words
   std::vector<std::pair<int, int>> Matches;  // (start, count), in text order
 };
 

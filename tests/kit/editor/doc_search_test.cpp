@@ -482,6 +482,15 @@ TEST(DocSearchTest, BackwardStepsVisitTheForwardMatchesInReverse) {
   const Matches forward = AllMatches(d.doc, 0, sdForward, {soRegexp}, u"a*");
   EXPECT_EQ(forward, (Matches{{0, 1}, {2, 0}, {3, 1}, {5, 0}}));
   EXPECT_EQ(AllMatches(d.doc, 5, sdBackward, {soRegexp}, u"a*"), Matches(forward.rbegin(), forward.rend()));
+  // A step after an edit that left the text as long as it was finds the matches of the new
+  // text, not those its last step found in the old one.
+  Doc e(u"ab xy ab");
+  auto st = e.doc.FindPatternFirst(8, -1, sdBackward, {soRegexp}, u"ab");
+  ASSERT_TRUE(st);
+  EXPECT_EQ(st->FoundSegment.Start, 6);
+  e.doc.Replace(3, 2, u"ab");
+  ASSERT_TRUE(e.doc.FindPatternNext(*st));
+  EXPECT_EQ(st->FoundSegment.Start, 3);
 }
 
 // The text with every match that forward steps find in it replaced, by the substitution the
