@@ -336,6 +336,14 @@ TEST(ObjectServices, LookUpsAndTheCurrentAssociation) {
             "InstanceId 0000280000FF is duplicated");
 }
 
+// Count names that differ but for the object at Second, which has the name of the one at
+// First.
+std::vector<std::string> NamesWithOneTwice(int Count, int First, int Second) {
+  std::vector<std::string> names;
+  for (int i = 0; i < Count; ++i) names.push_back("0000600A" + IntToHex(i == Second ? First : i, 2) + "FF");
+  return names;
+}
+
 // Among objects that share a name, the error points at the name of the second one in the
 // text, where an XML error on that name's value would point: its column from 0, its line
 // from 1.
@@ -347,6 +355,9 @@ TEST(ObjectServices, ADuplicatedNamePointsAtItsSecondObject) {
   } rows[] = {
       {"three of one name", {"0100020800FF", "0000600A01FF", "0100020800FF", "0100020800FF"}, "0100020800FF"},
       {"the smaller name, of the first object and the last", {"0000600A01FF", "0100020800FF", "0100020800FF", "0000600A01FF"}, "0000600A01FF"},
+      // More objects than a sort orders by insertion alone: one that keeps equal names in
+      // their order is needed.
+      {"60 objects, one name twice far apart", NamesWithOneTwice(60, 5, 52), "0000600A05FF"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
