@@ -424,9 +424,13 @@ void THDLCServer::NRMProcedure() {
         SetState(hlNDM);
         break;
       case fkSNRM:
+        // A new link: the client of the old one went away without DISC (crashed, killed),
+        // and its association ends with its link as at DISC. The procedure's next run
+        // starts the new link's sequence numbers.
+        SetState(hlNDM);
         Answer(fkUA, true);
-        ResetSequence();
-        break;
+        SetState(hlNRM);
+        return;
       default: break;  // DM, FRMR, UA, UI
     }
   } while (!StopRequest && FState == hlNRM);

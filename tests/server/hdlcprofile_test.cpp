@@ -207,6 +207,39 @@ TEST(HdlcProfile, ServesASessionOverTheLink) {
   EXPECT_FALSE(server.Log().Contains("EXCEPTION: "));
 }
 
+// A client that goes away while associated, without DISC (it crashed, or was killed with
+// its port open), locks nobody out: the next client's SNRM ends the old link and its
+// association, and the new client associates at once. So does a client that sends SNRM
+// twice before its AARQ.
+TEST(HdlcProfile, AClientThatVanishedLeavesNoAssociationBehind) {
+  Pty pty;
+  ASSERT_TRUE(pty.Valid());
+  const TSettings settings;
+  THdlcServer server(pty.SlaveName, &settings);
+  ASSERT_TRUE(server.Start());
+  {
+    THdlcClient vanishing(pty);
+    vanishing.Connect();
+    ASSERT_NE(vanishing.RequestXml(AarqXml({})).find(kAccepted), std::string::npos);
+    ASSERT_NE(vanishing.RequestXml(SerialNumberGet()).find(kSerialNumber), std::string::npos);
+  }
+  THdlcClient next(pty);
+  next.Connect();
+  EXPECT_NE(next.RequestXml(AarqXml({})).find(kAccepted), std::string::npos);
+  EXPECT_NE(next.RequestXml(SerialNumberGet()).find(kSerialNumber), std::string::npos);
+
+  THdlcClient twice(pty);
+  twice.Connect();
+  twice.Connect();
+  EXPECT_NE(twice.RequestXml(AarqXml({})).find(kAccepted), std::string::npos);
+  EXPECT_NE(twice.RequestXml(SerialNumberGet()).find(kSerialNumber), std::string::npos);
+  // Each SNRM on a link ended it as a DISC does.
+  EXPECT_TRUE(server.Log().WaitForCount("*** Disconnected", 3));
+  EXPECT_FALSE(server.Log().Contains("AARQ received in Associated state"));
+  EXPECT_TRUE(server.Stop());
+  EXPECT_EQ(server.Log().CountOf("*** Disconnected"), 3);
+}
+
 // An answer of 300 octets leaves in I frames of 128, 128 and 47 octets (the header of the
 // link's answers counts), each after the client's poll.
 TEST(HdlcProfile, ALongAnswerIsCutToTheNegotiatedSize) {

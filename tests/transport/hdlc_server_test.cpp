@@ -222,7 +222,8 @@ TEST_F(HdlcServerTest, SnrmIsAnsweredByUaWithTheFixedLinkParameters) {
   EXPECT_EQ(Link.State(), hlNDM);
   ASSERT_TRUE(pty.Write(kSNRM));
   EXPECT_EQ(pty.ReadFrameOctets(), kUA);
-  // Whatever the client proposes, the answer carries the same parameters.
+  // Whatever the client proposes, the answer carries the same parameters. An SNRM on a
+  // link begins a new one: the old link ends first, as at DISC.
   TFrame snrm = ClientFrame(fkSNRM);
   snrm.FData = Hex("81 80 10 05 01 F8 06 02 04 00 07 04 00 00 00 07 08 01 07");
   ToServer(snrm);
@@ -236,12 +237,14 @@ TEST_F(HdlcServerTest, SnrmIsAnsweredByUaWithTheFixedLinkParameters) {
                             "HDLC Sent UA  " + ByteStrToHexStr(kParameters),
                             "HDLC NRM",
                             "HDLC Rec. SNRM  " + ByteStrToHexStr(snrm.FData),
+                            "HDLC NDM",
                             "HDLC Sent UA  " + ByteStrToHexStr(kParameters),
+                            "HDLC NRM",
                             "HDLC Rec. RR  ",
                             "HDLC Sent RR  ",
                         }));
   EXPECT_TRUE(Link.IsConnected());
-  EXPECT_EQ(Disconnects.Count(), 0);
+  EXPECT_EQ(Disconnects.Count(), 1);
 }
 
 TEST_F(HdlcServerTest, DiscWithoutALinkIsAnsweredByDm) {
@@ -575,24 +578,35 @@ TEST_F(HdlcServerTest, RequestsWithoutAnAnswerReleaseTheLinkAtOnce) {
 }
 
 TEST_F(HdlcServerTest, AnAnswerForALinkThatDroppedReachesNoLaterLink) {
-  Start();
-  Connect();
-  ToServer(IFrame(0, 0, kRequestLLC + kGET));
-  EXPECT_EQ(Link.Rec(&Ctx), kGET);
-  // No answer yet: the link is released, and the client leaves.
-  Link.Send(&Ctx, "");
-  ExpectFromServer(fkRR, 1);
-  ToServer(ClientFrame(fkDISC));
-  EXPECT_EQ(pty.ReadFrameOctets(), kUA);
-  ASSERT_TRUE(Disconnects.WaitFor(1));
-  // The next client links up before the first one's answer is ready.
-  Connect();
-  Link.Send(&Ctx, Hex("C4 01"));
-  EXPECT_FALSE(Link.HasDataToSend());
-  ToServer(IFrame(0, 0, kRequestLLC + kGET));
-  EXPECT_EQ(Link.Rec(&Ctx), kGET);
-  Link.Send(&Ctx, Hex("C4 02"));
-  ExpectFromServer(fkI, 1, 0, kResponseLLC + Hex("C4 02"));
+  // The client leaves with DISC, or goes away without a word and the next one's SNRM
+  // ends its link.
+  int drops = 0;
+  for (const bool disc : {true, false}) {
+    SCOPED_TRACE(disc ? "DISC" : "SNRM alone");
+    Start();
+    Connect();
+    ToServer(IFrame(0, 0, kRequestLLC + kGET));
+    EXPECT_EQ(Link.Rec(&Ctx), kGET);
+    // No answer yet: the link is released, and the client leaves.
+    Link.Send(&Ctx, "");
+    ExpectFromServer(fkRR, 1);
+    if (disc) {
+      ToServer(ClientFrame(fkDISC));
+      EXPECT_EQ(pty.ReadFrameOctets(), kUA);
+    }
+    // The next client links up before the first one's answer is ready; the old link has
+    // dropped once either way.
+    Connect();
+    ASSERT_TRUE(Disconnects.WaitFor(++drops));
+    EXPECT_EQ(Disconnects.Count(), drops);
+    Link.Send(&Ctx, Hex("C4 01"));
+    EXPECT_FALSE(Link.HasDataToSend());
+    ToServer(IFrame(0, 0, kRequestLLC + kGET));
+    EXPECT_EQ(Link.Rec(&Ctx), kGET);
+    Link.Send(&Ctx, Hex("C4 02"));
+    ExpectFromServer(fkI, 1, 0, kResponseLLC + Hex("C4 02"));
+    Link.StopListening();
+  }
 }
 
 TEST_F(HdlcServerTest, StoppingWhileTheLinkWaitsForAnAnswer) {
