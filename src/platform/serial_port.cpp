@@ -241,7 +241,7 @@ int TSerialPort::ReadByte(uint8_t& Value, int64_t TimeoutMs, int& Error) {
     }
     if (FInterrupted) return 0;
     unsigned char chunk[sizeof FBuffer];
-    const ssize_t n = ::read(fd, chunk, sizeof chunk);
+    const ssize_t n = ReadDevice(fd, chunk, sizeof chunk);
     if (n > 0) {
       std::lock_guard<std::mutex> g(FBufferMutex);
       std::memcpy(FBuffer, chunk + 1, static_cast<size_t>(n - 1));
@@ -273,6 +273,8 @@ int TSerialPort::ReadByte(uint8_t& Value, int64_t TimeoutMs, int& Error) {
     hungUp = (r & prHangUp) != 0;
   }
 }
+
+ssize_t TSerialPort::ReadDevice(int Fd, void* Buffer, size_t Size) { return ::read(Fd, Buffer, Size); }
 
 bool TSerialPort::Write(const void* Data, size_t Size, int& Error) {
   std::shared_lock<std::shared_mutex> use(FUse);

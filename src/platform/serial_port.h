@@ -4,6 +4,8 @@
 // port layer fills. One thread reads and writes; another may interrupt its waits or close
 // the port under it. Failures are reported as errno values; SerialErrorText gives their text.
 #pragma once
+#include <sys/types.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -78,7 +80,7 @@ std::string SerialDeviceText(const std::string& Path);
 class TSerialPort {
  public:
   TSerialPort() = default;
-  ~TSerialPort() { Close(); }
+  virtual ~TSerialPort() { Close(); }
   TSerialPort(const TSerialPort&) = delete;
   TSerialPort& operator=(const TSerialPort&) = delete;
 
@@ -114,6 +116,10 @@ class TSerialPort {
   // While interrupted, reads return 0 at once and writes fail; wakes a waiting read.
   void Interrupt();
   void ClearInterrupt();
+
+ protected:
+  // The driver's read(2) of Fd. Overridden where a driver's answers are played.
+  virtual ssize_t ReadDevice(int Fd, void* Buffer, size_t Size);
 
  private:
   // Fd while open, -1 otherwise; Close takes FUse exclusively, every user shares it.

@@ -140,11 +140,15 @@ uint8_t TProtocolLayerSerial::GetByte(int TimeOutValue, bool& Timeout) {
   uint8_t value = 0;
   int error = 0;
   // An octet that is there already costs no time of the clock.
-  int r = FPort.ReadByte(value, 0, error);
-  if (r == 0 && TimeOutValue > 0) r = FPort.ReadByte(value, Clock().WaitBudgetMs(TimeOutValue), error);
+  int r = ReadPort(value, 0, error);
+  if (r == 0 && TimeOutValue > 0) r = ReadPort(value, Clock().WaitBudgetMs(TimeOutValue), error);
   if (r < 0) RaiseCommError(1, error);
   Timeout = r == 0;
   return Timeout ? 0 : value;
+}
+
+int TProtocolLayerSerial::ReadPort(uint8_t& Value, int64_t TimeoutMs, int& Error) {
+  return FPort.ReadByte(Value, TimeoutMs, Error);
 }
 
 void TProtocolLayerSerial::InterruptWaits() { FPort.Interrupt(); }

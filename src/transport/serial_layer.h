@@ -83,6 +83,11 @@ class TProtocolLayerSerial : public TProtocolLayerAbstract {
   int Mode_E_Delay3 = 0;
   int LastOutputToWakeUpDelay = 0;
 
+ protected:
+  // One read of the port as TSerialPort::ReadByte answers it; GetByte raises its failure.
+  // Overridden where a driver's failures are played.
+  virtual int ReadPort(uint8_t& Value, int64_t TimeoutMs, int& Error);
+
  private:
   void Configure();
   [[noreturn]] void Fail(const std::string& Message) const;

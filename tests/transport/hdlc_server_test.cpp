@@ -87,7 +87,8 @@ class HurriedClock : public IClock {
   mutable std::atomic<int64_t> Ms{1000000};
 };
 
-// The serial port layer, counting the link's reads of it.
+// The serial port layer, counting the link's reads of it. While FailWith is set, every
+// read of the port fails with that error, as the driver's.
 class CountingSerial : public TProtocolLayerSerial {
  public:
   uint8_t GetByte(int TimeOutValue, bool& Timeout) override {
@@ -95,6 +96,16 @@ class CountingSerial : public TProtocolLayerSerial {
     return TProtocolLayerSerial::GetByte(TimeOutValue, Timeout);
   }
   std::atomic<int> Reads{0};
+  std::atomic<int> FailWith{0};
+
+ protected:
+  int ReadPort(uint8_t& Value, int64_t TimeoutMs, int& Error) override {
+    if (const int e = FailWith) {
+      Error = e;
+      return -1;
+    }
+    return TProtocolLayerSerial::ReadPort(Value, TimeoutMs, Error);
+  }
 };
 
 // Ends the application-side waits of a test that stops early, so that its futures end.
@@ -674,6 +685,58 @@ TEST_F(HdlcServerTest, ALineThatGoesAwayEndsTheLink) {
   EXPECT_EQ(answer.Kind(), fkI);
   EXPECT_EQ(answer.FData, kResponseLLC + Hex("C4"));
   Link.StopListening();
+}
+
+// The errors of a device that went away end the link as a hang-up does, whatever driver
+// reports them: a pseudo-terminal EIO, a pulled-out adapter ENXIO or ENODEV. Any other
+// failure of a read passes: the link reads again after a pause, and waits for a client.
+TEST_F(HdlcServerTest, EveryErrorOfAGoneDeviceEndsTheLinkOthersAreRetried) {
+  ASSERT_TRUE(pty.Valid());
+  const auto receive = [this] {
+    try {
+      Link.Rec(&Ctx);
+    } catch (const EProtocolLayerSerial& e) {
+      return e.Message();
+    }
+    return std::string("(received)");
+  };
+  const struct {
+    int Error;
+    bool Gone;
+  } rows[] = {{EIO, true}, {EINVAL, false}, {ENXIO, true}, {EBADF, false}, {ENODEV, true}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(SerialErrorText(r.Error));
+    Serial.FailWith = r.Error;
+    const int before = Serial.Reads;
+    Start();
+    if (r.Gone) {
+      auto received = std::async(std::launch::async, receive);
+      const bool ended = received.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+      // Else abort ends the receive, which the future waits for when it goes.
+      if (!ended) AbortRequested = true;
+      ASSERT_TRUE(ended);
+      EXPECT_EQ(received.get(), "(1) " + SerialErrorText(r.Error));
+      EXPECT_EQ(Link.State(), hlIdle);
+      // The dead line is read no more (a retry would come within a tenth of a second).
+      const int reads = Serial.Reads;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_EQ(Serial.Reads, reads);
+    } else {
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+      while (Serial.Reads < before + 3 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      EXPECT_GE(Serial.Reads, before + 3);
+      EXPECT_EQ(Link.State(), hlNDM);
+      EXPECT_FALSE(Link.LineGone());
+      EXPECT_FALSE(Serial.DeviceGone());
+    }
+    Link.StopListening();
+  }
+  // The same line, read again, serves.
+  Serial.FailWith = 0;
+  Start();
+  Connect();
+  EXPECT_EQ(Disconnects.Count(), 0);
 }
 
 TEST_F(HdlcServerTest, AbortEndsTheApplicationSideWaits) {

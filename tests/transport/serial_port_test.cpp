@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -150,6 +151,40 @@ TEST_F(SerialPortTest, OneOpenerAtATime) {
   std::filesystem::remove(file);
   EXPECT_FALSE(second.Open("/nonexistent/ttyX", error));
   EXPECT_EQ(error, ENOENT);
+}
+
+// A port whose driver says "try again" to every read, as a driver may once its line has
+// hung up, while the poll reports the hang-up.
+class TryAgainPort : public TSerialPort {
+ public:
+  std::atomic<int> Reads{0};
+
+ protected:
+  ssize_t ReadDevice(int, void*, size_t) override {
+    ++Reads;
+    errno = EAGAIN;
+    return -1;
+  }
+};
+
+// The read fails with EIO at the hang-up instead of waiting again at once until its time
+// runs out.
+TEST(SerialPortHangUp, AHungUpLineWithNothingToReadFailsWithEIO) {
+  Pty pty;
+  ASSERT_TRUE(pty.Valid());
+  TryAgainPort port;
+  int error = 0;
+  ASSERT_TRUE(port.Open(pty.SlaveName, error)) << SerialErrorText(error);
+  uint8_t v;
+  EXPECT_EQ(port.ReadByte(v, 50, error), 0);  // the line is up: the wait runs out
+  pty.CloseMaster();
+  const int reads = port.Reads;
+  const auto t = std::chrono::steady_clock::now();
+  EXPECT_EQ(port.ReadByte(v, 3000, error), -1);
+  EXPECT_EQ(error, EIO);
+  EXPECT_LT(std::chrono::steady_clock::now() - t, std::chrono::seconds(2));
+  // Once before the poll that saw the hang-up, once after it.
+  EXPECT_EQ(port.Reads - reads, 2);
 }
 
 TEST(SerialDevicePath, ALinkInTheSettingsFolderElseTheSerialDevice) {
