@@ -107,6 +107,8 @@ void TFrameView::LoadFromFile(const QString& FileName) {
 void TFrameView::Clear() {
   FDocument->ClearNoUndo();
   SetUTF8();
+  // A new text is not the file's: its lines end with the default CR LF again.
+  FDocument->SetLineSeparator(lsCRLF);
 }
 
 void TFrameView::SetUTF8() {

@@ -313,6 +313,28 @@ TEST_F(FramesTest, TheDeviceEditorSavesAFileBackInTheEncodingItCameIn) {
   EXPECT_EQ(test::ReadFile(Path("new.txt")), "\xC3\xA4");
 }
 
+// A description with LF line ends (as most files written on Linux) stays LF when a line is
+// typed into it; a new text after it is CR LF.
+TEST_F(FramesTest, TheDeviceEditorKeepsTheLineEndsOfItsFile) {
+  // Deleted before the test's sweep of the windows, which may take its completion popup first.
+  std::unique_ptr<TFrameDeviceEditor> editor(Shown<TFrameDeviceEditor>());
+  editor->SetFileKey(QStringLiteral("DEVICE"));
+  const std::string file = Path("device.txt");
+  Write(file, "<LogicalDevice>\n</LogicalDevice>\n");
+  editor->LoadFromFile(QString::fromStdString(file));
+  editor->KitView().SetCursor(15, 0);
+  QTest::keyClick(editor->KitView().Widget(), Qt::Key_Return);
+  Type(*editor, QStringLiteral("// my note"));
+  editor->SaveToFile(QString::fromStdString(file));
+  EXPECT_EQ(test::ReadFile(file), "<LogicalDevice>\n// my note\n</LogicalDevice>\n");
+  editor->Clear();
+  Type(*editor, QStringLiteral("a"));
+  QTest::keyClick(editor->KitView().Widget(), Qt::Key_Return);
+  Type(*editor, QStringLiteral("b"));
+  editor->SaveToFile(QString::fromStdString(Path("new.txt")));
+  EXPECT_EQ(test::ReadFile(Path("new.txt")), "a\r\nb");
+}
+
 // A character the file's Windows-1252 has no byte for, typed into a description (here in
 // a comment inside a folded block), is never saved as "?". Save asks first, with the cursor
 // on the character and its line and column as the status shows them: Cancel and No write
@@ -455,7 +477,7 @@ TEST_F(FramesTest, ASaveAskedForAndNotGotKeepsTheText) {
 }
 
 // The log keeps a last log that is not UTF-8 character by character, and what the session
-// adds, whatever it is, is saved with it as UTF-8.
+// adds, whatever it is, is saved with it as UTF-8, its lines ending as the last log's.
 TEST_F(FramesTest, TheLogIsSavedAsUTF8) {
   const std::string file = Path("LastLog.txt");
   Write(file, "STARTED Z\xE4hler\n");
@@ -466,7 +488,7 @@ TEST_F(FramesTest, TheLogIsSavedAsUTF8) {
   EXPECT_EQ(status, QStringLiteral("0:0"));
   log.AddLine(QStringLiteral("\u03A9 \u20AC"));
   log.SaveToFile(QString::fromStdString(file));
-  EXPECT_EQ(test::ReadFile(file), "STARTED Z\xC3\xA4hler\n\r\n\xCE\xA9 \xE2\x82\xAC");
+  EXPECT_EQ(test::ReadFile(file), "STARTED Z\xC3\xA4hler\n\n\xCE\xA9 \xE2\x82\xAC");
 }
 
 TEST_F(FramesTest, F3RepeatsTheSearchAndBeepsWithoutOne) {

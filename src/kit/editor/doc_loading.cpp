@@ -59,6 +59,14 @@ bool DecodeStream(TKitStream& AStream, TKitEncoding& AEncoding, bool AStrict, TK
   return true;
 }
 
+// The kind of the text's first line end; CR LF (the default) for a text without one.
+TKitLineSeparator FirstLineEnd(const TKitWideCharArray& AText) {
+  const auto end = std::find_if(AText.begin(), AText.end(), [](char16_t c) { return c == KitCR || c == KitLF; });
+  if (end == AText.end()) return lsCRLF;
+  if (*end == KitLF) return lsLF;
+  return end + 1 != AText.end() && end[1] == KitLF ? lsCRLF : lsCR;
+}
+
 // Encodes each line with its own line break in the code page into AOut, strictly: a
 // character the code page has no bytes for raises EKitEditUnencodable. The writer writes
 // nothing for an empty line, so an empty text gives no bytes, not even the mark.
@@ -207,14 +215,18 @@ void TKitEditDocument::Load(TKitStream& AStream, int ADefaultCodePage, bool AUni
   const bool changedCodePage = encoding->CodePage() != CodePage();
   if (changedCodePage) std::swap(FEncoding, encoding);
   const bool oldPreamble = FCodePageUsePreamble;
+  const TKitLineSeparator oldSeparator = FLineSeparator;
   const TKitDocStatusChanges oldChange = FChanges & dcCodePagePropsChanged;
   try {
     if (changedCodePage || preamble != FCodePageUsePreamble) FChanges |= dcCodePagePropsChanged;
     FCodePageUsePreamble = preamble;
+    // Lines typed into the file end as its own do: an LF file is saved with LF alone.
+    StoreLineSeparator(FirstLineEnd(text));
     RefreshText(text.data(), static_cast<int>(text.size()));
   } catch (...) {
     if (changedCodePage) std::swap(FEncoding, encoding);
     FCodePageUsePreamble = oldPreamble;
+    StoreLineSeparator(oldSeparator);
     FChanges = (FChanges & ~dcCodePagePropsChanged) | oldChange;
     EndUpdate(true);
     throw;

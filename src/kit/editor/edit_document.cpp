@@ -699,10 +699,14 @@ void TKitEditDocument::SetWordSeparators(const TKitString& AValue) {
 void TKitEditDocument::SetLineSeparator(TKitLineSeparator AValue) {
   if (AValue == FLineSeparator || !KitInRange<int>(AValue, lsCR, lsCRLF)) return;
   SettingsRefresh([&] {
-    FLineSeparator = AValue;
-    FLineSeparatorStr = SeparatorText(AValue);
+    StoreLineSeparator(AValue);
     FParser->Refresh();
   });
+}
+
+void TKitEditDocument::StoreLineSeparator(TKitLineSeparator AValue) {
+  FLineSeparator = AValue;
+  FLineSeparatorStr = SeparatorText(AValue);
 }
 
 void TKitEditDocument::SetMaxLineLengthToParse(int AValue) {

@@ -191,6 +191,8 @@ class TKitEditDocument : public TKitCustomComponent {
   // replaces the text in one refresh; when reading or decoding fails it raises
   // EKitEditDocError and the document stays as it was. Saving writes each line with its
   // own line break, the byte-order mark only when asked and only before a first line.
+  // A load also makes the file's first line end (CR LF, LF or CR) the line separator, so
+  // that the lines typed into it end as the file's own do; a file without one gets CR LF.
   // A save encodes the whole text before it writes a byte: a character the code page has
   // no bytes for is never written as '?', the save raises EKitEditUnencodable instead and
   // writes nothing; the text stays modified.
@@ -239,6 +241,8 @@ class TKitEditDocument : public TKitCustomComponent {
   const TKitString& WordSeparators() const { return FWordSeparators; }
   void SetWordSeparators(const TKitString& AValue);
   const TKitString& GetFullWordSeparators() const { return FFullWordSeparators; }
+  // What the document inserts as a line end of its own (Return, lines the editor adds):
+  // CR LF until a load takes the file's.
   TKitLineSeparator LineSeparator() const { return FLineSeparator; }
   void SetLineSeparator(TKitLineSeparator AValue);
   const TKitString& LineSeparatorStr() const { return FLineSeparatorStr; }
@@ -359,6 +363,8 @@ class TKitEditDocument : public TKitCustomComponent {
   void LoadFile(const TKitString& AFileName, const std::function<void(TKitStream&)>& ALoad);
   // The stream forms; a fallback code page makes the decoding strict.
   void Load(TKitStream& AStream, int ADefaultCodePage, bool AUnicodeAutodetect, std::optional<int> AFallbackCodePage);
+  // The separator and its text, without a settings refresh (a load's refresh tells all).
+  void StoreLineSeparator(TKitLineSeparator AValue);
 
   // --- schemes ---
   void SchemeCollectionChanged(TKitEditParserSchemeCollection& ACollection, bool AItemChange);

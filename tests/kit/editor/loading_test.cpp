@@ -252,12 +252,12 @@ TEST_F(LoadingTest, AFailedLoadLeavesTheDocumentAsItWas) {
 }
 
 // Refusals come before anything changes; a refused deletion of the old text (markers
-// locked) keeps the undo history too.
+// locked) keeps the undo history and the line separator too.
 TEST_F(LoadingTest, RefusalsChangeNothing) {
   TKitEditDocument doc;
   doc.Insert(0, u"abc");
   doc.CreateCustomMarkers(false, false, true)->CreateMark(1);
-  const Bytes file = "new";
+  const Bytes file = "new\nline";
   struct Row {
     const char* message;
     std::function<void()> lock, unlock;
@@ -279,6 +279,7 @@ TEST_F(LoadingTest, RefusalsChangeNothing) {
     EXPECT_TRUE(doc.CanUndo());
     EXPECT_TRUE(doc.Modified());
     EXPECT_EQ(doc.CodePage(), 0);
+    EXPECT_EQ(doc.LineSeparatorStr(), u"\r\n");
   }
 }
 

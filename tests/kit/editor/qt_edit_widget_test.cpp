@@ -290,6 +290,64 @@ TEST(QtEditWidgetTest, TakesKeysAndInputMethodTextAndLeavesTheRest) {
   EXPECT_EQ(f.doc.LinesCount(), lines + 1);
 }
 
+// Alt and Super with a key type nothing and leave the key to the window (a menu's Alt+R);
+// AltGr types however the desktop reports it: as the layout's own level, as a group
+// switch or as Ctrl+Alt. Shift+Alt with the movement keys still selects a block.
+TEST(QtEditWidgetTest, AltAndSuperKeysTypeNothingAndAltGrTypes) {
+  WidgetFixture f;
+  TKitEditView& v = f.widget.View();
+  const struct {
+    const char* name;
+    int key;
+    Qt::KeyboardModifiers mods;
+    QString text;
+    const char16_t* typed;
+  } rows[] = {
+      {"a letter", Qt::Key_R, Qt::NoModifier, "r", u"r"},
+      {"Alt+R", Qt::Key_R, Qt::AltModifier, "r", u""},
+      {"Alt+1", Qt::Key_1, Qt::AltModifier, "1", u""},
+      {"Alt+X", Qt::Key_X, Qt::AltModifier, "x", u""},
+      {"Shift+Alt+R", Qt::Key_R, Qt::ShiftModifier | Qt::AltModifier, "R", u""},
+      {"Alt+Space", Qt::Key_Space, Qt::AltModifier, " ", u""},
+      {"Super+R", Qt::Key_R, Qt::MetaModifier, "r", u""},
+      {"Super+Shift+1", Qt::Key_Exclam, Qt::MetaModifier | Qt::ShiftModifier, "!", u""},
+      {"AltGr+Q as a level of the layout", Qt::Key_At, Qt::NoModifier, "@", u"@"},
+      {"AltGr+7 as a level of the layout", Qt::Key_BraceLeft, Qt::NoModifier, "{", u"{"},
+      {"AltGr+Q as a group switch", Qt::Key_Q, Qt::GroupSwitchModifier, "@", u"@"},
+      {"AltGr+E as Ctrl+Alt", Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, QString::fromUtf16(u"\u20AC"),
+       u"\u20AC"},
+  };
+  const QString line = f.Line(4);
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    v.SetCursorPos({0, 4});
+    const bool typed = *r.typed != 0;
+    EXPECT_EQ(f.Key(r.key, r.mods, r.text), typed);
+    EXPECT_EQ(f.Line(4), QString::fromUtf16(r.typed) + line);
+    if (typed) v.InvokeCommand(sedUndo);
+  }
+  const struct {
+    int key;
+    Qt::KeyboardModifiers mods;
+  } moves[] = {
+      {Qt::Key_Up, {}},       {Qt::Key_Down, {}},       {Qt::Key_Left, {}},
+      {Qt::Key_Right, {}},    {Qt::Key_Right, Qt::ControlModifier},
+      {Qt::Key_Home, {}},     {Qt::Key_End, {}},        {Qt::Key_PageUp, {}},
+      {Qt::Key_PageDown, {}},
+  };
+  for (const auto& m : moves) {
+    SCOPED_TRACE(m.key);
+    const TKitPoint from{4, 6};
+    v.SetCursorPos(from);
+    v.CancelSelection();
+    EXPECT_TRUE(f.Key(m.key, m.mods | Qt::ShiftModifier | Qt::AltModifier));
+    EXPECT_NE(v.CursorPos(), from);
+    EXPECT_TRUE(v.SelAvail());
+    EXPECT_TRUE(v.SelectionBlockMode());
+    EXPECT_EQ(f.Line(4), line);
+  }
+}
+
 TEST(QtEditWidgetTest, TabAndShortcutsBetweenTheEditorAndItsWindow) {
   QWidget window;
   auto* layout = new QVBoxLayout(&window);
@@ -455,6 +513,9 @@ TEST(QtEditWidgetTest, QtKeysBecomeVirtualKeysWithTheirShiftState) {
       {Qt::Key_Colon, Qt::ShiftModifier, ":", 0xBA, shift, u":"},
       {Qt::Key_BraceLeft, Qt::ShiftModifier, "{", 0xDB, shift, u"{"},
       {Qt::Key_Delete, Qt::AltModifier, "", 46, alt, u""},
+      // Alt and Super keep their key for the bindings but type nothing.
+      {Qt::Key_R, Qt::AltModifier, "r", 'R', alt, u""},
+      {Qt::Key_R, Qt::MetaModifier, "r", 'R', 0, u""},
       {Qt::Key_Escape, Qt::NoModifier, "\x1b", 27, 0, u""},
       // AltGr on X11 arrives as a group switch; the bindings see Ctrl+Alt and type.
       {Qt::Key_Q, Qt::GroupSwitchModifier, "@", 'Q', static_cast<TKitShiftState>(ctrl | alt), u"@"},

@@ -311,6 +311,38 @@ TEST(ViewEditingTest, WordTypingMakesEachWordAnUndoStep) {
   EXPECT_FALSE(f.host.Timers()[0]->Enabled());
 }
 
+// A loaded file's lines end as its own: Return (with its indentation) and the line a block
+// pasted past the end adds take the file's first line end, and the save writes nothing
+// else. A file without a line end, after one with LF, gives CR LF again.
+TEST(ViewEditingTest, NewLinesEndAsTheLoadedFilesLines) {
+  KeyViewFixture f;
+  f.Setting(vsAutoIndent, true);
+  const struct {
+    const char* name;
+    std::string file, saved;
+  } rows[] = {
+      {"LF", "  <a>\n</a>\n", "  <a>\n  x\n</a>\n1\n2"},
+      {"CR", "  <a>\r</a>\r", "  <a>\r  x\r</a>\r1\r2"},
+      {"CR LF", "  <a>\r\n</a>\r\n", "  <a>\r\n  x\r\n</a>\r\n1\r\n2"},
+      {"the first line end decides", "  <a>\n</a>\r\n", "  <a>\n  x\n</a>\r\n1\n2"},
+      {"no line end", "  <a/>", "  <a/>\r\n1  x\r\n2"},
+      {"empty", "", "\r\n1x\r\n2"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.name);
+    TKitMemoryStream in(std::vector<uint8_t>(r.file.begin(), r.file.end()));
+    f.doc.LoadFromStream(in, 65001);
+    f.Put(f.doc.GetLine(0).Count, 0);
+    f.Type(u"\rx");
+    f.host.FakeClipboard().SetText(u"1\r\n2", true);
+    f.Put(0, f.doc.LinesCount() - 1);
+    f.view.InvokeCommand(sedPaste);
+    TKitMemoryStream out;
+    f.doc.SaveToStream(out);
+    EXPECT_EQ(std::string(out.Data().begin(), out.Data().end()), r.saved);
+  }
+}
+
 TEST(ViewEditingTest, EachViewRestoresItsOwnCursor) {
   KeyViewFixture f(u"line one\r\nline two");
   test::HookedView second(f.host);

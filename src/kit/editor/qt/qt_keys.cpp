@@ -72,6 +72,10 @@ TKitKeyStroke KitKeyStrokeFromQt(int AQtKey, Qt::KeyboardModifiers AModifiers, c
   if (AQtKey == Qt::Key_Backtab) k.Shift |= KitShift(ssShift);
   // AltGr: what the bindings see of it is Ctrl+Alt, which they leave to typing.
   if (AModifiers & Qt::GroupSwitchModifier) k.Shift |= KitShift(ssCtrl) | KitShift(ssAlt);
+  // Alt and Super with a key are a menu's or the desktop's, as in other editors, not text:
+  // Qt still gives their letter. Alt with Ctrl is AltGr on some setups and types.
+  const bool alt = (k.Shift & KitShift(ssAlt)) != 0, ctrl = (k.Shift & KitShift(ssCtrl)) != 0;
+  if ((alt && !ctrl) || (AModifiers & Qt::MetaModifier)) return k;
   for (QChar c : AText)
     if (c.unicode() >= 32 && c.unicode() != 127) k.Text += c.unicode();
   return k;
