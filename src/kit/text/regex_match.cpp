@@ -641,6 +641,42 @@ bool TKitRegExp::MatchHere(int APos) {
   return false;
 }
 
+void TKitRegExp::AbandonMatch() {
+  FStack.clear();
+  FLookStack.clear();
+  ClearMatches();
+}
+
+// One start of a search. The first start that runs out of the Exec's steps is given up, and
+// every later one runs on its own slice of a second bound as large as the first, so that a
+// costly start cannot hide a cheap match after it; the Exec gives up when that bound is
+// spent too. Until a start is given up, the steps are counted as before.
+bool TKitRegExp::MatchAt(int APos) {
+  if (FGaveUpAt < 0) {
+    try {
+      return MatchHere(APos);
+    } catch (const TAbortMatch&) {
+      AbandonMatch();
+      FGaveUpAt = APos;
+      FSpareSteps = FStepLimit;
+      FStartSlice = std::max<int64_t>(1, FStepLimit / kitRegexStartSliceDivisor);
+      return false;
+    }
+  }
+  if (FSpareSteps <= 0) throw TAbortMatch();
+  FSteps = 0;
+  FStepLimit = std::min(FSpareSteps, FStartSlice);
+  try {
+    const bool found = MatchHere(APos);
+    FSpareSteps -= FSteps;
+    return found;
+  } catch (const TAbortMatch&) {
+    AbandonMatch();
+    FSpareSteps -= FStepLimit;
+    return false;
+  }
+}
+
 bool TKitRegExp::PassesFirstChar(int APos) {
   if (APos >= FInputEnd) return true;
   const int32_t c = FInput->GetCode(APos);
@@ -717,24 +753,26 @@ bool TKitRegExp::Search(int AOffset) {
     for (int p = AOffset;; ++p) {
       p = NextCandidate(p);
       if (p < 0) {
-        found = FInputEnd <= lastStart && MatchHere(FInputEnd);
+        found = FInputEnd <= lastStart && MatchAt(FInputEnd);
         break;
       }
-      if (MatchHere(p)) {
+      if (MatchAt(p)) {
         found = true;
         break;
       }
     }
   } else {
-    for (int p = AOffset; p <= lastStart && !found; ++p) found = PassesFirstChar(p) && MatchHere(p);
+    for (int p = AOffset; p <= lastStart && !found; ++p) found = PassesFirstChar(p) && MatchAt(p);
   }
-  if (!found) FNeedMore = true;
+  // A start given up could have held an earlier match, which a larger bound could find.
+  if (!found || FGaveUpAt >= 0) FNeedMore = true;
   return found;
 }
 
 bool TKitRegExp::ExecFrom(int AOffset, int ACount, int ALastStart, int AEndBy) {
   FNeedMore = false;
   FLimitExceeded = false;
+  FGaveUpAt = -1;
   ClearMatches();
   ProgramReady();
   const int64_t srcEnd = int64_t{FInput->BaseIndex} + FInput->Count;
@@ -754,12 +792,15 @@ bool TKitRegExp::ExecFrom(int AOffset, int ACount, int ALastStart, int AEndBy) {
   FStepLimit = FStepBudget + kitRegexStepsPerCode * (std::min<int64_t>(FInputEnd, FEndBy) - AOffset);
   try {
     if (Search(AOffset)) return true;
+    // No match after a start was given up: that start might have held one.
+    FLimitExceeded = FGaveUpAt >= 0;
+    return false;
   } catch (const TAbortMatch&) {
     // Too much backtracking: no match rather than an endless or unbounded search. A
     // larger range brings a larger budget, so more codes could still change the answer.
-    FStack.clear();
-    FLookStack.clear();
-    ClearMatches();
+    AbandonMatch();
+    // An anchored Exec tries its offset alone.
+    if (FGaveUpAt < 0) FGaveUpAt = AOffset;
     FLimitExceeded = true;
     FNeedMore = true;
   }
