@@ -482,16 +482,49 @@ TEST(DocSearchTest, BackwardStepsVisitTheForwardMatchesInReverse) {
   const Matches forward = AllMatches(d.doc, 0, sdForward, {soRegexp}, u"a*");
   EXPECT_EQ(forward, (Matches{{0, 1}, {2, 0}, {3, 1}, {5, 0}}));
   EXPECT_EQ(AllMatches(d.doc, 5, sdBackward, {soRegexp}, u"a*"), Matches(forward.rbegin(), forward.rend()));
-  // A step after an edit that left the text as long as it was finds the matches of the new
-  // text, not those its last step found in the old one.
-  Doc e(u"ab xy ab");
-  auto st = e.doc.FindPatternFirst(8, -1, sdBackward, {soRegexp}, u"ab");
-  ASSERT_TRUE(st);
-  EXPECT_EQ(st->FoundSegment.Start, 6);
-  e.doc.Replace(3, 2, u"ab");
-  ASSERT_TRUE(e.doc.FindPatternNext(*st));
-  EXPECT_EQ(st->FoundSegment.Start, 3);
 }
+
+TEST(DocSearchTest, ABackwardStepAfterAChangeFindsWhatTheChangedTextHolds) {
+  // The second step from 6 finds the matches of the text and the separators as they are
+  // then, not those the first step kept from before the change.
+  struct Row {
+    const char16_t* Text;
+    TKitEditSearchOptions Opts;
+    void (*Change)(TKitEditDocument&);
+    int Expected;  // -1: none
+  };
+  const TKitEditSearchOptions re{soRegexp}, words{soRegexp, soWholeWords};
+  const Row rows[] = {
+      // An edit that leaves the text as long as it was.
+      {u"ab xy ab", re, [](TKitEditDocument& D) { D.Replace(3, 2, u"ab"); }, 3},
+      // An insertion alone.
+      {u"ab xy ab", re, [](TKitEditDocument& D) { D.Insert(3, u"ab"); }, 3},
+
+      // Whole words, where "-" stops being a separator: "ab-ab" is then one word.
+      {u"ab-ab ab", words, [](TKitEditDocument& D) { D.SetWordSeparators(u""); }, -1},
+  };
+  for (const Row& r : rows) {
+    Doc d(r.Text);
+    d.doc.SetWordSeparators(u"-");
+    auto st = d.doc.FindPatternFirst(d.doc.CharsCount(), -1, sdBackward, r.Opts, u"ab");
+    ASSERT_TRUE(st);
+    ASSERT_EQ(st->FoundSegment.Start, 6);
+    r.Change(d.doc);
+    const bool found = d.doc.FindPatternNext(*st);
+    EXPECT_EQ(found ? st->FoundSegment.Start : -1, r.Expected) << Narrow(r.Text);
+  }
+}
+
+TEST(DocSearchTest, FindPreviousInsideALongRunStopsAtItsStart) {
+  // A repetition takes no more than the codes up to where a backward step's match must
+  // end: counting the whole run from every start would spend the engine's bound.
+  Doc d(TKitString(2'000'000, u'a'));
+  auto st = d.doc.FindPatternFirst(1000, -1, sdBackward, {soRegexp}, u"a+");
+  ASSERT_TRUE(st);
+  EXPECT_EQ(st->FoundSegment.Start, 0);
+  EXPECT_EQ(st->FoundSegment.Count, 1000);
+}
+
 
 // The text with every match that forward steps find in it replaced, by the substitution the
 // engine gives on each match when ASubstitute: what backward replace-all makes.
