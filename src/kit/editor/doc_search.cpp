@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
-#include <optional>
+#include <memory>
 #include <vector>
 
 #include "kit/editor/edit_document.h"
@@ -398,7 +398,7 @@ uint64_t TextChanges(TKitEditDocument& ADoc) { return static_cast<TKitTextStorag
 class TSearchMark {
  public:
   TSearchMark(TKitEditFindReplaceState& AState, int APos)
-      : FMarkers(AState.Internal->Markers), FMark(FMarkers->CreateMark(APos)) {}
+      : FMarkers(AState.Internal->Markers.get()), FMark(FMarkers->CreateMark(APos)) {}
   ~TSearchMark() {
     try {
       FMarkers->DeleteMark(FMark);
@@ -411,16 +411,17 @@ class TSearchMark {
   int Pos() const { return FMark->get_Pos(); }
 
  private:
-  IKitMarkersPtr FMarkers;
+  IKitMarkers* FMarkers;
   IKitMarkPtr FMark;
 };
 
 // Replaces the match in AState.FoundSegment as the callback decides (with APrepared as the
 // new text when given); False when the callback cancels. A callback that edits the text
-// moves the match: marks at its ends follow the edits, so that the replacement goes where
-// the match now stands (after an insertion right before it too), and a match the callback
-// replaced itself ends where its end mark is. AEdited tells whether the callback changed
-// the text other than by replacing its match where it was.
+// moves the match: a mark at its start follows the edits, so that the replacement goes
+// where the match now stands (after an insertion right before it too), and a match the
+// callback replaced itself (its deletion and insertion there move the mark to the end of
+// the new text) ends where the mark is. AEdited tells whether the callback changed the
+// text other than by replacing its match where it was.
 bool ReplaceFound(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState, const TKitString* APrepared,
                   bool* AEdited = nullptr) {
   int c = AState.FoundSegment.Start, len = AState.FoundSegment.Count;
@@ -430,16 +431,16 @@ bool ReplaceFound(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState, cons
   if (AState.OnReplace) {
     const int before = ADoc.CharsCount();
     const uint64_t changes = TextChanges(ADoc);
-    const TSearchMark startMark(AState, c), endMark(AState, c + len);
+    const TSearchMark mark(AState, c);
     AState.OnReplace(&ADoc, AState, count, action);
     const int n = ADoc.CharsCount();
     if (TextChanges(ADoc) != changes) {
       const int old = c;
       if (action == raReplacedByCallback) {
-        count = KitClamp(count, 0, endMark.Pos());
-        c = endMark.Pos() - count;
+        count = KitClamp(count, 0, mark.Pos());
+        c = mark.Pos() - count;
       } else {
-        c = startMark.Pos();
+        c = mark.Pos();
         len = std::min(len, n - c);
       }
       AState.FoundSegment = KitMakeSegment(c, len, &ADoc.Chars());
@@ -525,8 +526,8 @@ bool ReplaceAllMatches(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState)
   int stoppedAt;
   std::vector<TFoundMatch> matches =
       ForwardMatches(ADoc, AState, std::min(s, e), std::max(s, e), false, false, stoppedAt);
-  std::optional<TSearchMark> stop;
-  if (stoppedAt >= 0) stop.emplace(AState, stoppedAt);
+  std::unique_ptr<TSearchMark> stop;
+  if (stoppedAt >= 0) stop = std::make_unique<TSearchMark>(AState, stoppedAt);
   if (backward) std::reverse(matches.begin(), matches.end());
   bool first = true;
   int replaced = 0;
@@ -557,7 +558,7 @@ bool ReplaceAllMatches(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState)
       matches = ForwardMatches(ADoc, AState, from, std::max(from, end), true, false, stoppedAt);
     }
     stop.reset();
-    if (stoppedAt >= 0) stop.emplace(AState, stoppedAt);
+    if (stoppedAt >= 0) stop = std::make_unique<TSearchMark>(AState, stoppedAt);
     shift = 0;
     i = 0;
   }
