@@ -299,7 +299,8 @@ class TKitRegExp : public TObject {
   bool ExecFrom(int AOffset, int ACount, int ALastStart = INT32_MAX, int AEndBy = INT32_MAX);
   bool Search(int AOffset);
   bool MatchHere(int APos);
-  bool MatchAt(int APos);
+  bool MatchSliced(int APos);
+  bool TryStarts(int& APos, int ALastStart);
   void AbandonMatch();
   bool MatchPrim(int AStart);
   bool PassesFirstChar(int APos);

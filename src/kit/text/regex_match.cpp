@@ -647,22 +647,9 @@ void TKitRegExp::AbandonMatch() {
   ClearMatches();
 }
 
-// One start of a search. The first start that runs out of the Exec's steps is given up, and
-// every later one runs on its own slice of a second bound as large as the first, so that a
-// costly start cannot hide a cheap match after it; the Exec gives up when that bound is
-// spent too. Until a start is given up, the steps are counted as before.
-bool TKitRegExp::MatchAt(int APos) {
-  if (FGaveUpAt < 0) {
-    try {
-      return MatchHere(APos);
-    } catch (const TAbortMatch&) {
-      AbandonMatch();
-      FGaveUpAt = APos;
-      FSpareSteps = FStepLimit;
-      FStartSlice = std::max<int64_t>(1, FStepLimit / kitRegexStartSliceDivisor);
-      return false;
-    }
-  }
+// A start after one was given up, on its own slice of the second bound: a start that runs
+// out of its slice is given up too, and the Exec gives up once that bound is spent.
+bool TKitRegExp::MatchSliced(int APos) {
   if (FSpareSteps <= 0) throw TAbortMatch();
   FSteps = 0;
   FStepLimit = std::min(FSpareSteps, FStartSlice);
@@ -675,6 +662,26 @@ bool TKitRegExp::MatchAt(int APos) {
     FSpareSteps -= FStepLimit;
     return false;
   }
+}
+
+// The starts from APos on, up to the first that matches; APos is the start being tried.
+bool TKitRegExp::TryStarts(int& APos, int ALastStart) {
+  const auto attempt = [this](int AStart) { return FGaveUpAt < 0 ? MatchHere(AStart) : MatchSliced(AStart); };
+  if (FRegStart < 0) {
+    for (; APos <= ALastStart; ++APos)
+      if (PassesFirstChar(APos) && attempt(APos)) return true;
+    return false;
+  }
+  for (; APos <= FInputEnd; ++APos) {
+    const int next = NextCandidate(APos);
+    if (next < 0) {
+      APos = FInputEnd;
+      return FInputEnd <= ALastStart && attempt(FInputEnd);
+    }
+    APos = next;
+    if (attempt(APos)) return true;
+  }
+  return false;
 }
 
 bool TKitRegExp::PassesFirstChar(int APos) {
@@ -749,20 +756,20 @@ bool TKitRegExp::Search(int AOffset) {
   FNeedMore = false;
   bool found = false;
   const int lastStart = std::min(FInputEnd, FLastStart);
-  if (FRegStart >= 0) {
-    for (int p = AOffset;; ++p) {
-      p = NextCandidate(p);
-      if (p < 0) {
-        found = FInputEnd <= lastStart && MatchAt(FInputEnd);
-        break;
-      }
-      if (MatchAt(p)) {
-        found = true;
-        break;
-      }
+  // The first start that runs out of the Exec's steps is given up, and every later one runs
+  // on its own slice of a second bound as large as the first (MatchSliced), so that a costly
+  // start cannot hide a cheap match after it. Until then the steps count as they always did.
+  for (int p = AOffset;;) {
+    try {
+      found = TryStarts(p, lastStart);
+      break;
+    } catch (const TAbortMatch&) {
+      if (FGaveUpAt >= 0) throw;
+      AbandonMatch();
+      FGaveUpAt = p++;
+      FSpareSteps = FStepLimit;
+      FStartSlice = std::max<int64_t>(1, FStepLimit / kitRegexStartSliceDivisor);
     }
-  } else {
-    for (int p = AOffset; p <= lastStart && !found; ++p) found = PassesFirstChar(p) && MatchAt(p);
   }
   // A start given up could have held an earlier match, which a larger bound could find.
   if (!found || FGaveUpAt >= 0) FNeedMore = true;
