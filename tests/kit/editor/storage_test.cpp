@@ -83,7 +83,7 @@ TEST(GapStorageTest, EveryChangeOfTheTextIsCounted) {
   } rows[] = {
       {"insert a segment", [&] { InsertStr(s, 0, u"abcd"); }, true},
       {"insert characters", [&] { s.InsertChars(2, xy, 2); }, true},
-      {"insert a piece of itself", [&] { s.Insert(1, KitMakeSegment(2, 2, &s)); }, true},
+      {"insert a part of itself", [&] { s.Insert(1, KitMakeSegment(2, 2, &s)); }, true},
       {"delete", [&] { s.Delete(1, 2); }, true},
       {"delete nothing", [&] { s.Delete(1, 0); }, false},
       {"refused delete", [&] { (void)ErrorOf([&] { s.Delete(5, 9); }); }, false},
