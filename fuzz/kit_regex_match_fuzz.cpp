@@ -76,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       search.SetInputSource(&in);
       anchored.SetInputSource(&in);
       const bool found = search.Exec();
-      bool limit = search.LimitExceeded();
+      // A search that gave a start up may have found a later match.
+      bool limit = search.LimitExceeded() || search.GaveUpAt() >= 0;
       int first = -1, len = -1;
       for (int p = base; p <= end && first < 0; ++p) {
         if (anchored.Exec(p)) first = p, len = anchored.GetMatchLen(0);
@@ -98,13 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Check(r.GetMatchPos(0) + r.GetMatchLen(0) < std::min(end, offset + count) || needMore);
     }
     Check(!r.LimitExceeded() || (needMore && !found));
+    // A start given up: NeedMore, no match or one that starts after it.
+    Check(r.GaveUpAt() < 0 || (needMore && r.GaveUpAt() >= offset && (!found || r.GetMatchPos(0) > r.GaveUpAt())));
+    Check(!r.LimitExceeded() || r.GaveUpAt() >= 0);
     // Without NeedMore the answer is final: a longer range gives the same match.
     if (!needMore) {
       std::vector<int> groups;
       for (int g = 0; g < r.CompiledSubExpCount(); ++g) groups.push_back(r.GetMatchPos(g)), groups.push_back(r.GetMatchLen(g));
       for (int longer : {count + 1, count + 7, -1}) {
         const bool again = r.Exec(offset, longer);
-        if (r.LimitExceeded()) continue;
+        if (r.LimitExceeded() || r.GaveUpAt() >= 0) continue;
         Check(again == found);
         for (int g = 0; g < r.CompiledSubExpCount(); ++g)
           Check(r.GetMatchPos(g) == groups[2 * g] && r.GetMatchLen(g) == groups[2 * g + 1]);

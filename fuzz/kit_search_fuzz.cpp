@@ -9,7 +9,9 @@
 // repeated, long enough for the windows a backward step reads, and stepping back through
 // every match), a plain one the last occurrence before it. Replace-all in either direction,
 // over the whole text and over a part of it, replaces the matches the forward steps find in
-// the text as it was, and one undo brings the text back.
+// the text as it was, and one undo brings the text back. A regular expression too costly for
+// the engine may stop a search (EKitEditSearchStopped), which leaves nothing to compare; what
+// a replace-all replaced before it stopped is one undo step too.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -62,17 +64,31 @@ void CheckLimitedSteps(const Matches &ALimited, const Matches &AWhole, int ATo, 
   if (i < ALimited.size() && !AWholeWords) Check(i < AWhole.size() && ALimited[i].first >= AWhole[i].first);
 }
 
-// What a backward regular-expression step from b finds: the last forward match before b,
-// but for an empty one at b when the step follows a match that began there.
-bool ExpectedBackward(TKitEditDocument &ADoc, int b, bool AFirst, TKitEditSearchOptions AOpts,
-                      const TKitString &APattern, std::pair<int, int> &AMatch) {
-  Matches m = ForwardSteps(ADoc, b, AOpts, APattern);
-  CheckLimitedSteps(m, ForwardSteps(ADoc, -1, AOpts, APattern), b, AOpts.Contains(soWholeWords));
-  if (!AFirst && !m.empty() && m.back() == std::pair<int, int>{b, 0}) m.pop_back();
-  if (m.empty()) return false;
-  AMatch = m.back();
-  return true;
-}
+// What backward regular-expression steps from b find, worked out from the forward steps over
+// [0, b), held against AWhole, those over the whole text: a first step, the last forward
+// match before b; a step after a match that began at b, the same but for an empty one at b.
+// The forward steps cost the most of an input (under the sanitizers, over a long run of an
+// expression that backtracks at every start), so that both steps share them, and from the
+// text's end they are AWhole.
+struct TExpectedBackward {
+  TExpectedBackward(TKitEditDocument &ADoc, int b, TKitEditSearchOptions AOpts, const TKitString &APattern,
+                    const Matches &AWhole)
+      : B(b), Forward(b == ADoc.CharsCount() ? AWhole : ForwardSteps(ADoc, b, AOpts, APattern)) {
+    CheckLimitedSteps(Forward, AWhole, b, AOpts.Contains(soWholeWords));
+  }
+  bool Get(bool AFirst, std::pair<int, int> &AMatch) const {
+    size_t n = Forward.size();
+    if (!AFirst && n > 0 && Forward.back() == std::pair<int, int>{B, 0}) --n;
+    if (n == 0) return false;
+    AMatch = Forward[n - 1];
+    return true;
+  }
+  int B;
+  Matches Forward;
+};
+
+void StepThrough(TKitEditDocument &doc, const TKitString &text, const TKitString &pattern,
+                 TKitEditSearchOptions opts, TKitEditSearchDirection dir, TKitEditFindReplaceStatePtr &st);
 
 void Searches(TKitEditDocument &doc, const TKitString &text, const TKitString &pattern,
               TKitEditSearchOptions opts, TKitEditSearchDirection dir) {
@@ -81,15 +97,24 @@ void Searches(TKitEditDocument &doc, const TKitString &text, const TKitString &p
   TKitEditFindReplaceStatePtr st;
   try {
     st = doc.FindPatternFirst(start, -1, dir, opts, pattern);
+    StepThrough(doc, text, pattern, opts, dir, st);
   } catch (const EKitRegExprError &) {
     Check(opts.Contains(soRegexp));
-    return;
+  } catch (const EKitEditSearchStopped &) {
+    // An expression too costly for the engine somewhere: no answer to hold against.
+    Check(opts.Contains(soRegexp));
   }
+}
+
+void StepThrough(TKitEditDocument &doc, const TKitString &text, const TKitString &pattern,
+                 TKitEditSearchOptions opts, TKitEditSearchDirection dir, TKitEditFindReplaceStatePtr &st) {
+  const int n = doc.CharsCount();
   std::vector<int> found;
   int last = dir == sdForward ? -1 : n + 1;
   const bool regex = opts.Contains(soRegexp);
   const bool plainExact = opts == TKitEditSearchOptions{soCaseSensitive};
   const int len = static_cast<int>(pattern.size());
+  const Matches whole = dir == sdBackward && regex ? ForwardSteps(doc, -1, opts, pattern) : Matches{};
   for (int steps = 0;; ++steps) {
     // Backward: the step from `last` against forward steps (a regular expression) or the
     // last occurrence wholly before it (plain text).
@@ -98,7 +123,7 @@ void Searches(TKitEditDocument &doc, const TKitString &text, const TKitString &p
       std::pair<int, int> expected;
       bool any;
       if (regex) {
-        any = ExpectedBackward(doc, b, steps == 0, opts, pattern, expected);
+        any = TExpectedBackward(doc, b, opts, pattern, whole).Get(steps == 0, expected);
       } else {
         const size_t at = b >= len && len > 0 ? text.rfind(pattern, static_cast<size_t>(b - len)) : TKitString::npos;
         any = at != TKitString::npos;
@@ -149,6 +174,12 @@ void ReplaceAll(TKitEditDocument &doc, const TKitString &text, const TKitString 
     Check(opts.Contains(soRegexp));
     Check(TextOf(doc) == text);
     return;
+  } catch (const EKitEditSearchStopped &) {
+    // What it replaced before it stopped is one undo step.
+    Check(opts.Contains(soRegexp));
+    if (doc.CanUndo()) doc.Undo();
+    Check(TextOf(doc) == text);
+    return;
   }
   Check(TextOf(doc) == expected);
   if (opts == TKitEditSearchOptions{soCaseSensitive}) {
@@ -181,6 +212,8 @@ void RangeReplaceAll(Script &s, const TKitString &text, const TKitString &patter
     Check(TextOf(doc) == expected);
   } catch (const EKitRegExprError &) {
     Check(opts.Contains(soRegexp));
+  } catch (const EKitEditSearchStopped &) {
+    Check(opts.Contains(soRegexp));
   }
 }
 
@@ -193,25 +226,34 @@ void BackwardOverLongText(Script &s, const TKitString &text, const TKitString &p
   doc.RefreshText(text.data(), static_cast<int>(text.size()));
   const int n = doc.CharsCount();
   try {
-    auto next = doc.FindPatternFirst(n, -1, sdBackward, opts, pattern);
-    for (int i = 0; i < 3; ++i) {
-      const int b = i == 0 ? n : s.Below(n + 1);
-      std::pair<int, int> expected;
-      auto st = doc.FindPatternFirst(b, -1, sdBackward, opts, pattern);
-      Check(ExpectedBackward(doc, b, true, opts, pattern, expected) == (st != nullptr));
-      if (st) Check(expected == std::pair<int, int>(st->FoundSegment.Start, st->FoundSegment.Count));
-      if (!next) continue;
-      const bool found = doc.FindPatternNext(b, *next);
-      Check(ExpectedBackward(doc, b, false, opts, pattern, expected) == found);
-      if (found) Check(expected == std::pair<int, int>(next->FoundSegment.Start, next->FoundSegment.Count));
-    }
+    // The steps back through every match from the end, and then, from that state, steps
+    // from the offsets after a match.
     const Matches forward = ForwardSteps(doc, -1, opts, pattern);
-    Matches back;
     auto st = doc.FindPatternFirst(n, -1, sdBackward, opts, pattern);
+    Matches back;
     for (bool found = st != nullptr; found && back.size() <= forward.size(); found = doc.FindPatternNext(*st))
       back.emplace_back(st->FoundSegment.Start, st->FoundSegment.Count);
     Check(back == Matches(forward.rbegin(), forward.rend()));
+    for (int i = 0; i < 3; ++i) {
+      const int b = i == 0 ? n : s.Below(n + 1);
+      const TExpectedBackward expect(doc, b, opts, pattern, forward);
+      std::pair<int, int> expected;
+      if (i == 0) {
+        // The first step from the end was the first of the steps back.
+        Check(expect.Get(true, expected) == !back.empty());
+        if (!back.empty()) Check(expected == back.front());
+      } else {
+        auto first = doc.FindPatternFirst(b, -1, sdBackward, opts, pattern);
+        Check(expect.Get(true, expected) == (first != nullptr));
+        if (first) Check(expected == std::pair<int, int>(first->FoundSegment.Start, first->FoundSegment.Count));
+      }
+      if (!st) continue;
+      const bool found = doc.FindPatternNext(b, *st);
+      Check(expect.Get(false, expected) == found);
+      if (found) Check(expected == std::pair<int, int>(st->FoundSegment.Start, st->FoundSegment.Count));
+    }
   } catch (const EKitRegExprError &) {
+  } catch (const EKitEditSearchStopped &) {
   }
 }
 
@@ -225,13 +267,16 @@ void LongBackward(Script &s, const TKitString &text, const TKitString &pattern, 
 
 // The text with a piece of it repeated into a run longer than a backward step's first
 // windows: a window's start then lands at the run's start, right after what stands before.
+// Up to 600 characters, past the second window: an expression that backtracks over the
+// rest of the run at every start costs the square of its length in every step, and longer
+// runs made such inputs take most of the fuzzing time (copies of the text reach further).
 void LongRun(Script &s, const TKitString &text, const TKitString &pattern, TKitEditSearchOptions opts) {
   if (!opts.Contains(soRegexp) || text.empty()) return;
   const size_t from = static_cast<size_t>(s.Pick(static_cast<int>(text.size())));
   const size_t to = from + 1 + static_cast<size_t>(s.Pick(static_cast<int>(text.size() - from)));
   const TKitString piece = text.substr(from, to - from);
   TKitString run;
-  for (int length = 1 + s.Below(1200); run.size() < static_cast<size_t>(length);) run += piece;
+  for (int length = 1 + s.Below(600); run.size() < static_cast<size_t>(length);) run += piece;
   BackwardOverLongText(s, text.substr(0, from) + run + text.substr(to), pattern, opts);
 }
 

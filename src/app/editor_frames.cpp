@@ -395,6 +395,21 @@ namespace {
 // The answers of the find and replace dialog.
 enum TFindResult : uint8_t { frDone = 0, frNotFound = 1, frCancelled = 2 };
 
+// Where an offset stands as the app writes a place in the text: "(column:line)", both from
+// 1, the column counting the characters of the line.
+QString PlaceOf(TKitEditDocument& Doc, int Offset) {
+  const int lineIndex = Doc.GetLineByOffset(std::clamp(Offset, 0, Doc.CharsCount()));
+  const TKitSegment line = Doc.GetLine(lineIndex);
+  const int end = std::clamp(Offset - line.Start, 0, line.Count);
+  int column = 1;
+  for (int i = 0; i < end; ++column)
+    i += QChar::isHighSurrogate(KitSegmentChar(line, i)) && i + 1 < end &&
+                 QChar::isLowSurrogate(KitSegmentChar(line, i + 1))
+             ? 2
+             : 1;
+  return QStringLiteral("(%1:%2)").arg(column).arg(lineIndex + 1);
+}
+
 }  // namespace
 
 void TFrameKit::SearchClick() {
@@ -405,16 +420,27 @@ void TFrameKit::ReplaceClick() {
   FSearchOptions->ReplaceAllBounds = View().View().SelAvail() ? rbSelection : rbAllText;
   const uint8_t result = KitShowReplaceDialog(u"Replace text", &View().View(), *FSearchOptions);
   if (result == frNotFound) {
-    NotFound();
+    NotFound(FSearchOptions->WasReplaceAllChosen);
   } else if (result == frDone && FSearchOptions->WasReplaceAllChosen && FSearchOptions->LastNumberOfReplacements > 0) {
     MessageDlg(this, QStringLiteral("%1 time(s) replaced.").arg(FSearchOptions->LastNumberOfReplacements),
                mtInformation, mbOK);
   }
 }
 
-void TFrameKit::NotFound() {
-  MessageDlg(this, QStringLiteral("Search string '%1' not found").arg(ToQString(View().View().SearchLastArgs().Search)),
-             mtInformation, mbOK);
+void TFrameKit::NotFound(bool AReplaceAll) {
+  const TKitEditView& view = View().View();
+  const QString search = ToQString(view.SearchLastArgs().Search);
+  const int stopped = view.SearchStoppedAt();
+  if (stopped < 0) {
+    MessageDlg(this, QStringLiteral("Search string '%1' not found").arg(search), mtInformation, mbOK);
+    return;
+  }
+  // A search that gave up is no answer that nothing is there: the user learns where.
+  QString text = QStringLiteral("Search string '%1': search stopped at %2, the expression is too costly there")
+                     .arg(search, PlaceOf(View().Document(), stopped));
+  if (AReplaceAll)
+    text += QStringLiteral(". %1 time(s) replaced before it stopped.").arg(view.SearchLastNumReplacements());
+  MessageDlg(this, text, mtWarning, mbOK);
 }
 
 void TFrameKit::SearchAgain() {

@@ -115,7 +115,8 @@ class TFrameKit : public QFrame {
   // bytes and the user is asked whether to save the file as UTF-8 instead (Yes), to leave
   // it unsaved (No) or to cancel what the save was for (Cancel).
   TStoreResult StoreFile();
-  void NotFound();
+  // "not found", or where the search stopped (with the count of a replace-all).
+  void NotFound(bool AReplaceAll = false);
   void SearchAgain();
 
  private:

@@ -1,5 +1,6 @@
 #include <QAbstractScrollArea>
 #include <QAction>
+#include <QCheckBox>
 #include <QApplication>
 #include <QComboBox>
 #include <QContextMenuEvent>
@@ -556,6 +557,48 @@ TEST_F(FramesTest, F3InIncrementalSearchStepsOnce) {
   EXPECT_EQ(frame->KitView().CursorPos(), QPoint(6, 0));
   EXPECT_TRUE(Prompter.Messages.empty());
   EXPECT_EQ(Prompter.Beeps, 0);
+}
+
+// A search that gives up where its expression costs too much says where, as (column:line)
+// from 1, for Find, F3 and Replace all, never "not found".
+TEST_F(FramesTest, ASearchThatStopsSaysWhere) {
+  TFrameKit* frame = Shown<TFrameKit>();
+  // The run of a's starts at the third character of the second line (after a character of
+  // two UTF-16 units); every start in it costs more than the search may spend.
+  frame->AddLines(QStringList{"c c", QStringLiteral("\U0001F600y") + QString(60, QLatin1Char('a')), "c"});
+  QWidget* view = frame->KitView().Widget();
+  frame->KitView().View().OnNotFound = [](TObject*, TKitEditNotFoundAction& Action) { Action = saCancel; };
+  const QString pattern = QStringLiteral("(?:a|a)*b|c");
+  auto press = [&](QPushButton* TKitSedFindDlg::*Button) {
+    return [&pattern, Button](TKitSedFindDlg& Dialog) {
+      Dialog.edTextToSearch->setEditText(pattern);
+      Dialog.edReplaceText->setEditText(QStringLiteral("omega"));
+      Dialog.cbRegexps->setChecked(true);
+      (Dialog.*Button)->click();
+    };
+  };
+  const QString stopped =
+      QStringLiteral("Search string '(?:a|a)*b|c': search stopped at (3:2), the expression is too costly there");
+  TFindDialogAnswerer answer(press(&TKitSedFindDlg::btnFind));
+  frame->KitView().SetCursor(3, 0);
+  frame->PMSearch->trigger();
+  QTest::keyClick(view, Qt::Key_F3);
+  ASSERT_EQ(Prompter.Messages.size(), 2u);
+  for (const auto& m : Prompter.Messages) {
+    EXPECT_EQ(m.Text, stopped);
+    EXPECT_EQ(m.Type, mtWarning);
+  }
+  EXPECT_EQ(frame->KitView().CursorPos(), QPoint(3, 0));
+
+  // Replace all replaces the two matches before the run and counts them.
+  Prompter.Messages.clear();
+  frame->KitView().SetCursor(0, 0);
+  answer.Act = press(&TKitSedFindDlg::btnReplaceAll);
+  frame->PMReplace->trigger();
+  ASSERT_EQ(Prompter.Messages.size(), 1u);
+  EXPECT_EQ(Prompter.Messages[0].Text, stopped + QStringLiteral(". 2 time(s) replaced before it stopped."));
+  EXPECT_EQ(frame->Lines()[0], QStringLiteral("omega omega"));
+  EXPECT_EQ(answer.Seen, 2);
 }
 
 TEST_F(FramesTest, GotoPosAndFocusPutsTheCursorOnTheOneBasedLine) {

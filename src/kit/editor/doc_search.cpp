@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "kit/editor/edit_document.h"
@@ -100,12 +101,17 @@ TWordFilter FilterOf(TKitEditDocument& ADoc, const TKitEditFindReplaceState& ASt
 // text, so that anchors, word boundaries and look-ahead see what stands after e; only the
 // match must end by e. On a step after a match, an empty match at b, where that match
 // ended, is that match again: the step goes on from the next character (after a CR LF pair).
+// An engine that gave up before it found a match stops the search (EKitEditSearchStopped).
 bool RegexForwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool ASkipEmptyAtB,
                       const TWordFilter& AOk, int& c, int& len, int ALastStart = INT32_MAX) {
   int from = b;
   bool first = true;
   for (;;) {
-    if (from > ALastStart || !ARe.ExecStartingBy(from, -1, ALastStart, e)) return false;
+    if (from > ALastStart) return false;
+    if (!ARe.ExecStartingBy(from, -1, ALastStart, e)) {
+      if (ARe.LimitExceeded()) throw EKitEditSearchStopped(ARe.GaveUpAt(), 0);
+      return false;
+    }
     c = ARe.GetMatchPos(0);
     len = ARe.GetMatchLen(0);
     if (first && ASkipEmptyAtB && len == 0 && c == b) {
@@ -386,15 +392,61 @@ bool TKitEditDocument::SearchStep(TKitEditFindReplaceState& AState, int ANewStar
 
 namespace {
 
+uint64_t TextChanges(TKitEditDocument& ADoc) { return static_cast<TKitTextStorage&>(ADoc.Chars()).Changes(); }
+
+// A mark of the search's own collection, gone with this.
+class TSearchMark {
+ public:
+  TSearchMark(TKitEditFindReplaceState& AState, int APos)
+      : FMarkers(AState.Internal->Markers.get()), FMark(FMarkers->CreateMark(APos)) {}
+  ~TSearchMark() {
+    try {
+      FMarkers->DeleteMark(FMark);
+    } catch (...) {
+      // The collection refuses while it is painted: the mark stays until the search ends.
+    }
+  }
+  TSearchMark(const TSearchMark&) = delete;
+  TSearchMark& operator=(const TSearchMark&) = delete;
+  int Pos() const { return FMark->get_Pos(); }
+
+ private:
+  IKitMarkers* FMarkers;
+  IKitMarkPtr FMark;
+};
+
 // Replaces the match in AState.FoundSegment as the callback decides (with APrepared as the
-// new text when given); False when the callback cancels.
-bool ReplaceFound(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState, const TKitString* APrepared) {
-  const int c = AState.FoundSegment.Start, len = AState.FoundSegment.Count;
+// new text when given); False when the callback cancels. A callback that edits the text
+// moves the match: a mark at its start follows the edits, so that the replacement goes
+// where the match now stands (after an insertion right before it too), and a match the
+// callback replaced itself (its deletion and insertion there move the mark to the end of
+// the new text) ends where the mark is. AEdited tells whether the callback changed the
+// text other than by replacing its match where it was.
+bool ReplaceFound(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState, const TKitString* APrepared,
+                  bool* AEdited = nullptr) {
+  int c = AState.FoundSegment.Start, len = AState.FoundSegment.Count;
   TKitEditReplaceAction action = raReplaceAuto;
   int count = len;
+  if (AEdited) *AEdited = false;
   if (AState.OnReplace) {
+    const int before = ADoc.CharsCount();
+    const uint64_t changes = TextChanges(ADoc);
+    const TSearchMark mark(AState, c);
     AState.OnReplace(&ADoc, AState, count, action);
-    count = KitClamp(count, 0, std::max(0, ADoc.CharsCount() - c));
+    const int n = ADoc.CharsCount();
+    if (TextChanges(ADoc) != changes) {
+      const int old = c;
+      if (action == raReplacedByCallback) {
+        count = KitClamp(count, 0, mark.Pos());
+        c = mark.Pos() - count;
+      } else {
+        c = mark.Pos();
+        len = std::min(len, n - c);
+      }
+      AState.FoundSegment = KitMakeSegment(c, len, &ADoc.Chars());
+      if (AEdited) *AEdited = action != raReplacedByCallback || c != old || n != before + count - len;
+    }
+    count = KitClamp(count, 0, std::max(0, n - c));
   }
   switch (action) {
     case raReplaceAuto: {
@@ -425,20 +477,26 @@ struct TFoundMatch {
 
 // The matches that forward steps find over [AFrom, ATo), with their substitutions worked out
 // while the engine is on them; an empty match at AFrom is left out when ASkipEmptyAtFrom,
-// one at ATo when ADropEmptyAtEnd.
+// one at ATo when ADropEmptyAtEnd. A search that stopped gives the matches before the place
+// where it stopped, and that place in AStoppedAt (-1 when it did not stop).
 std::vector<TFoundMatch> ForwardMatches(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState, int AFrom,
-                                        int ATo, bool ASkipEmptyAtFrom, bool ADropEmptyAtEnd) {
+                                        int ATo, bool ASkipEmptyAtFrom, bool ADropEmptyAtEnd, int& AStoppedAt) {
   std::vector<TFoundMatch> r;
+  AStoppedAt = -1;
   TKitCharSeq& chars = ADoc.Chars();
   const TWordFilter ok = FilterOf(ADoc, AState);
   if (TKitRegExp* re = AState.FoundRegex.get()) {
     AState.Internal->ReSrc->Reset();
     re->SetExpression(AState.Pattern);
     const bool substitute = AState.Options.Contains(soRegexpSubstitute);
-    RegexForwardSteps(*re, chars, AFrom, ATo, ASkipEmptyAtFrom, ok, [&](int c, int len) {
-      r.push_back({c, len, substitute ? re->Substitute(AState.Replacement) : TKitString{}});
-      return true;
-    });
+    try {
+      RegexForwardSteps(*re, chars, AFrom, ATo, ASkipEmptyAtFrom, ok, [&](int c, int len) {
+        r.push_back({c, len, substitute ? re->Substitute(AState.Replacement) : TKitString{}});
+        return true;
+      });
+    } catch (const EKitEditSearchStopped& E) {
+      AStoppedAt = E.Offset;
+    }
   } else {
     const bool ignoreCase = !AState.Options.Contains(soCaseSensitive);
     const int len = static_cast<int>(AState.Pattern.size());
@@ -454,7 +512,9 @@ std::vector<TFoundMatch> ForwardMatches(TKitEditDocument& ADoc, TKitEditFindRepl
 // that no replacement changes what a later match sees (an anchor or a word boundary next to
 // it); forward they are met from the first to the last, each one moved by what the
 // replacements before it added, backward from the last to the first, where each one's
-// offset holds. Answers whether the first one met was not cancelled.
+// offset holds. Answers whether the first one met was not cancelled. A search that stopped
+// has the matches before the place where it stopped replaced, then raises
+// EKitEditSearchStopped with that place, which a mark keeps through the replacements.
 bool ReplaceAllMatches(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState) {
   if (AState.Pattern.empty()) return false;
   const bool backward = AState.Direction == sdBackward;
@@ -463,37 +523,46 @@ bool ReplaceAllMatches(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState)
   const int e = KitClamp(AState.EndM->get_Pos(), 0, n);
   if (backward ? s < e : e < s) return false;
   const bool substitute = AState.FoundRegex && AState.Options.Contains(soRegexpSubstitute);
-  std::vector<TFoundMatch> matches = ForwardMatches(ADoc, AState, std::min(s, e), std::max(s, e), false, false);
+  int stoppedAt;
+  std::vector<TFoundMatch> matches =
+      ForwardMatches(ADoc, AState, std::min(s, e), std::max(s, e), false, false, stoppedAt);
+  std::unique_ptr<TSearchMark> stop;
+  if (stoppedAt >= 0) stop = std::make_unique<TSearchMark>(AState, stoppedAt);
   if (backward) std::reverse(matches.begin(), matches.end());
   bool first = true;
+  int replaced = 0;
   int shift = 0;  // forward: what the replacements so far added before the matches still to meet
   for (size_t i = 0; i < matches.size();) {
     const TFoundMatch m = std::move(matches[i++]);
-    const int start = m.Start + shift;
-    AState.FoundSegment = KitMakeSegment(start, m.Count, &ADoc.Chars());
-    const int before = ADoc.CharsCount();
-    if (!ReplaceFound(ADoc, AState, substitute ? &m.Text : nullptr)) return !first;
+    AState.FoundSegment = KitMakeSegment(m.Start + shift, m.Count, &ADoc.Chars());
+    bool edited;
+    if (!ReplaceFound(ADoc, AState, substitute ? &m.Text : nullptr, &edited)) return !first;
     first = false;
-    const int grown = AState.FoundSegment.Count - m.Count;
-    if (ADoc.CharsCount() == before + grown) {
-      if (!backward) shift += grown;
+    if (AState.LastReplaceAction == raReplaceAuto || AState.LastReplaceAction == raReplacedByCallback) ++replaced;
+    if (!edited) {
+      if (!backward) shift += AState.FoundSegment.Count - m.Count;
       continue;
     }
     // A callback that changed the text elsewhere than at its match moved the matches still
-    // to meet: they are looked for again, between this match and the range end.
+    // to meet: they are looked for again, between the match, where the edits left it, and
+    // the range end.
+    const int start = AState.FoundSegment.Start;
     const int count = ADoc.CharsCount();
     const int end = KitClamp(AState.EndM->get_Pos(), 0, count);
     if (backward) {
       const int to = std::min(start, count);
-      matches = ForwardMatches(ADoc, AState, std::min(end, to), to, false, true);
+      matches = ForwardMatches(ADoc, AState, std::min(end, to), to, false, true, stoppedAt);
       std::reverse(matches.begin(), matches.end());
     } else {
       const int from = std::min(start + AState.FoundSegment.Count, count);
-      matches = ForwardMatches(ADoc, AState, from, std::max(from, end), true, false);
+      matches = ForwardMatches(ADoc, AState, from, std::max(from, end), true, false, stoppedAt);
     }
+    stop.reset();
+    if (stoppedAt >= 0) stop = std::make_unique<TSearchMark>(AState, stoppedAt);
     shift = 0;
     i = 0;
   }
+  if (stop) throw EKitEditSearchStopped(stop->Pos(), replaced);
   return !first;
 }
 

@@ -20,6 +20,22 @@ namespace zv {
 class TKitEditDocument;
 class TKitRegExp;
 
+// A regular-expression search that ran out of the engine's bound before it could answer:
+// the expression is too costly at Offset (the first place the engine gave up), so nothing
+// is known of the matches from there on. Replace-all raises it after replacing the matches
+// it found before that place, Replaced of them; Offset is then where that place stands
+// after the replacements.
+class EKitEditSearchStopped : public Exception {
+ public:
+  EKitEditSearchStopped(int AOffset, int AReplaced)
+      : Exception(Format("Search stopped at offset %d: the expression is too costly there", AOffset)),
+        Offset(AOffset),
+        Replaced(AReplaced) {}
+  const char* ClassName() const noexcept override { return "EKitEditSearchStopped"; }
+  int Offset;
+  int Replaced;
+};
+
 enum TKitEditSearchOption { soCaseSensitive, soRegexp, soRegexpSubstitute, soWholeWords, soConfirmReplace };
 using TKitEditSearchOptions = TKitSet<TKitEditSearchOption, uint8_t>;
 enum TKitEditSearchDirection { sdForward, sdBackward };

@@ -308,6 +308,10 @@ class TKitCustomEditView : public TObject, public TScreenCacheParent {
   const TKitEditSearchArguments& SearchLastArgs() const { return FSearchArgs; }
   TKitEditViewSearchState SearchState() const { return FSearchState; }
   int SearchLastNumReplacements() const { return FSearchNumOfReplacements; }
+  // Where the last search or replacement stopped because its expression was too costly
+  // there (an offset of the text as it stands after it), -1 when it did not: the call then
+  // answered False without asking to go on from the other end.
+  int SearchStoppedAt() const { return FSearchStoppedAt; }
   // The document's running search (its FoundSegment is the last match), or none.
   const TKitEditFindReplaceState* SearchStateBag() const { return FSearchStateBag.get(); }
   // Highlighted ranges of document offsets.
@@ -824,6 +828,7 @@ class TKitCustomEditView : public TObject, public TScreenCacheParent {
   TKitEditInternalStates FState;
   TKitEditViewSearchState FSearchState = stNothing;
   int FSearchNumOfReplacements = 0;
+  int FSearchStoppedAt = -1;
   // --- search (view_search.cpp) ---
   bool DoSearchNext(bool AFirst);
   void ApplySearchStart();

@@ -179,8 +179,17 @@ bool TKitCustomEditView::DoSearchNext(bool AFirst) {
   TKitEditDocument& doc = *FFDoc;
   const TOffsetPoint remembered = FScreenCache->CursorOffset();
   const bool backward = FSearchArgs.Direction == sdBackward;
+  FSearchStoppedAt = -1;
   int from;
-  const bool found = FindFromCursor(from);
+  bool found;
+  try {
+    found = FindFromCursor(from);
+  } catch (const EKitEditSearchStopped& E) {
+    // No answer to go on from: the caller tells where the search stopped.
+    FSearchStoppedAt = E.Offset;
+    Updating([&] { SearchSetCursor(remembered); });
+    return false;
+  }
   if (found) {
     int start = FSearchStateBag->FoundSegment.Start;
     int end = start + FSearchStateBag->FoundSegment.Count;
@@ -252,8 +261,19 @@ bool TKitCustomEditView::ReplaceNext() {
       SearchCancelSelection();
     });
   };
+  FSearchStoppedAt = -1;
+  const auto stopped = [&](const EKitEditSearchStopped& E) {
+    FSearchStoppedAt = E.Offset;
+    returnCursor();
+    return false;
+  };
   int from;
-  const bool found = FindFromCursor(from);
+  bool found;
+  try {
+    found = FindFromCursor(from);
+  } catch (const EKitEditSearchStopped& E) {
+    return stopped(E);
+  }
   if (found) {
     const int before = FSearchNumOfReplacements;
     const int max = backward ? from : doc.CharsCount() - from;
@@ -265,6 +285,9 @@ bool TKitCustomEditView::ReplaceNext() {
           [this](TObject*, const TKitEditFindReplaceState& S, int& C, TKitEditReplaceAction& A) {
             ReplaceFoundCallback(false, S, C, A);
           });
+    } catch (const EKitEditSearchStopped& E) {
+      doc.EndCompoundEdit(false);
+      return stopped(E);
     } catch (...) {
       doc.EndCompoundEdit(false);
       throw;
@@ -301,6 +324,7 @@ bool TKitCustomEditView::ReplaceAll(const TKitEditSearchArguments& AArgs, TKitEd
   LeaveStates(kSearchLeaves);
   CloseSearchState();
   FSearchNumOfReplacements = 0;
+  FSearchStoppedAt = -1;
   FSearchState = stInReplace;
   FSearchArgs = AArgs;
   TKitEditDocument& doc = *FFDoc;
@@ -337,6 +361,12 @@ bool TKitCustomEditView::ReplaceAll(const TKitEditSearchArguments& AArgs, TKitEd
         SearchScrollToCursor();
       });
     }
+  } catch (const EKitEditSearchStopped& E) {
+    // The replacements made before the place where the search stopped stay, one undo step.
+    FSearchArgs.Direction = AArgs.Direction;
+    doc.EndCompoundEdit(freeze);
+    FSearchStoppedAt = E.Offset;
+    return false;
   } catch (...) {
     FSearchArgs.Direction = AArgs.Direction;
     doc.EndCompoundEdit(freeze);

@@ -8,8 +8,11 @@
 //
 // The matcher keeps its backtracking state on a heap stack, never on the call stack. The
 // stack (kitRegexMaxFrames) and the steps of one Exec (kitRegexStepBudget plus
-// kitRegexStepsPerCode per code of the range) are bounded; an Exec that exceeds either
-// reports no match, with NeedMore and LimitExceeded set.
+// kitRegexStepsPerCode per code of the range) are bounded. A search whose start runs out
+// of them gives that start up and tries the later ones, each with a slice of a second
+// budget as large as the first, so that one costly start does not hide a cheap later
+// match; an Exec that runs out of both reports no match, with NeedMore and LimitExceeded
+// set.
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -115,6 +118,8 @@ struct TKitRegexNode {
 constexpr int kitRegexMaxFrames = 4 * 1024 * 1024;
 constexpr int64_t kitRegexStepBudget = 1'000'000;
 constexpr int64_t kitRegexStepsPerCode = 64;
+// The later starts of a search that gave one up get this part of the Exec's bound each.
+constexpr int64_t kitRegexStartSliceDivisor = 16;
 
 class TKitRegExp : public TObject {
  public:
@@ -178,6 +183,10 @@ class TKitRegExp : public TObject {
   // The last Exec gave up because its backtracking exceeded the bounds (and reported no
   // match, with NeedMore set).
   bool LimitExceeded() const { return FLimitExceeded; }
+  // The first start the last Exec gave up for exceeding the bounds, -1 when none: with a
+  // match, one that starts later (NeedMore set, as a larger range brings a larger bound);
+  // without one, where the search ran out.
+  int GaveUpAt() const { return FGaveUpAt; }
   // The fixed part of an Exec's step bound (kitRegexStepBudget unless set); fuzzing sets
   // a small one so that pathological expressions give up quickly.
   int64_t StepBudget() const { return FStepBudget; }
@@ -290,6 +299,9 @@ class TKitRegExp : public TObject {
   bool ExecFrom(int AOffset, int ACount, int ALastStart = INT32_MAX, int AEndBy = INT32_MAX);
   bool Search(int AOffset);
   bool MatchHere(int APos);
+  bool MatchSliced(int APos);
+  bool TryStarts(int& APos, int ALastStart);
+  void AbandonMatch();
   bool MatchPrim(int AStart);
   bool PassesFirstChar(int APos);
   int FindLiteral(TKitBoyerMooreSearch& ASearch, int APos, int AStartEnd);
@@ -339,6 +351,10 @@ class TKitRegExp : public TObject {
   int64_t FStepLimit = 0;
   int64_t FStepBudget = kitRegexStepBudget;
   bool FLimitExceeded = false;
+  int FGaveUpAt = -1;
+  // After a start was given up: the steps left for the later ones, and each one's slice.
+  int64_t FSpareSteps = 0;
+  int64_t FStartSlice = 0;
   TKitIntArray FScratch;
 
   // Compiler state.

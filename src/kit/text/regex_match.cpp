@@ -641,6 +641,49 @@ bool TKitRegExp::MatchHere(int APos) {
   return false;
 }
 
+void TKitRegExp::AbandonMatch() {
+  FStack.clear();
+  FLookStack.clear();
+  ClearMatches();
+}
+
+// A start after one was given up, on its own slice of the second bound: a start that runs
+// out of its slice is given up too, and the Exec gives up once that bound is spent.
+bool TKitRegExp::MatchSliced(int APos) {
+  if (FSpareSteps <= 0) throw TAbortMatch();
+  FSteps = 0;
+  FStepLimit = std::min(FSpareSteps, FStartSlice);
+  try {
+    const bool found = MatchHere(APos);
+    FSpareSteps -= FSteps;
+    return found;
+  } catch (const TAbortMatch&) {
+    AbandonMatch();
+    FSpareSteps -= FStepLimit;
+    return false;
+  }
+}
+
+// The starts from APos on, up to the first that matches; APos is the start being tried.
+bool TKitRegExp::TryStarts(int& APos, int ALastStart) {
+  const auto attempt = [this](int AStart) { return FGaveUpAt < 0 ? MatchHere(AStart) : MatchSliced(AStart); };
+  if (FRegStart < 0) {
+    for (; APos <= ALastStart; ++APos)
+      if (PassesFirstChar(APos) && attempt(APos)) return true;
+    return false;
+  }
+  for (; APos <= FInputEnd; ++APos) {
+    const int next = NextCandidate(APos);
+    if (next < 0) {
+      APos = FInputEnd;
+      return FInputEnd <= ALastStart && attempt(FInputEnd);
+    }
+    APos = next;
+    if (attempt(APos)) return true;
+  }
+  return false;
+}
+
 bool TKitRegExp::PassesFirstChar(int APos) {
   if (APos >= FInputEnd) return true;
   const int32_t c = FInput->GetCode(APos);
@@ -713,28 +756,30 @@ bool TKitRegExp::Search(int AOffset) {
   FNeedMore = false;
   bool found = false;
   const int lastStart = std::min(FInputEnd, FLastStart);
-  if (FRegStart >= 0) {
-    for (int p = AOffset;; ++p) {
-      p = NextCandidate(p);
-      if (p < 0) {
-        found = FInputEnd <= lastStart && MatchHere(FInputEnd);
-        break;
-      }
-      if (MatchHere(p)) {
-        found = true;
-        break;
-      }
+  // The first start that runs out of the Exec's steps is given up, and every later one runs
+  // on its own slice of a second bound as large as the first (MatchSliced), so that a costly
+  // start cannot hide a cheap match after it. Until then the steps count as they always did.
+  for (int p = AOffset;;) {
+    try {
+      found = TryStarts(p, lastStart);
+      break;
+    } catch (const TAbortMatch&) {
+      if (FGaveUpAt >= 0) throw;
+      AbandonMatch();
+      FGaveUpAt = p++;
+      FSpareSteps = FStepLimit;
+      FStartSlice = std::max<int64_t>(1, FStepLimit / kitRegexStartSliceDivisor);
     }
-  } else {
-    for (int p = AOffset; p <= lastStart && !found; ++p) found = PassesFirstChar(p) && MatchHere(p);
   }
-  if (!found) FNeedMore = true;
+  // A start given up could have held an earlier match, which a larger bound could find.
+  if (!found || FGaveUpAt >= 0) FNeedMore = true;
   return found;
 }
 
 bool TKitRegExp::ExecFrom(int AOffset, int ACount, int ALastStart, int AEndBy) {
   FNeedMore = false;
   FLimitExceeded = false;
+  FGaveUpAt = -1;
   ClearMatches();
   ProgramReady();
   const int64_t srcEnd = int64_t{FInput->BaseIndex} + FInput->Count;
@@ -754,12 +799,15 @@ bool TKitRegExp::ExecFrom(int AOffset, int ACount, int ALastStart, int AEndBy) {
   FStepLimit = FStepBudget + kitRegexStepsPerCode * (std::min<int64_t>(FInputEnd, FEndBy) - AOffset);
   try {
     if (Search(AOffset)) return true;
+    // No match after a start was given up: that start might have held one.
+    FLimitExceeded = FGaveUpAt >= 0;
+    return false;
   } catch (const TAbortMatch&) {
     // Too much backtracking: no match rather than an endless or unbounded search. A
     // larger range brings a larger budget, so more codes could still change the answer.
-    FStack.clear();
-    FLookStack.clear();
-    ClearMatches();
+    AbandonMatch();
+    // An anchored Exec tries its offset alone.
+    if (FGaveUpAt < 0) FGaveUpAt = AOffset;
     FLimitExceeded = true;
     FNeedMore = true;
   }

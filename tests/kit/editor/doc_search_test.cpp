@@ -217,20 +217,6 @@ TEST(DocSearchTest, ReplaceAllMeetsTheMatchesOfTheTextAsItWas) {
     }
   }
 
-  // A callback that changes the text after its match: the matches after it are looked for
-  // again rather than replaced where they were.
-  Doc e(u"a a a");
-  bool deleted = false;
-  e.doc.ReplacePatternAll(0, -1, sdForward, {}, u"X", u"a",
-                          [&](TObject*, const TKitEditFindReplaceState& S, int& Count, TKitEditReplaceAction& A) {
-                            if (deleted) return;
-                            deleted = true;
-                            e.doc.Replace(S.FoundSegment.Start, 1, u"Z");
-                            e.doc.Delete(4, 1);
-                            Count = 1;
-                            A = raReplacedByCallback;
-                          });
-  EXPECT_EQ(e.Text(), u"Z X ");
 
   // Replace, one match at a time, stays a step over the text as it is.
   Doc s(u"aab");
@@ -482,15 +468,103 @@ TEST(DocSearchTest, BackwardStepsVisitTheForwardMatchesInReverse) {
   const Matches forward = AllMatches(d.doc, 0, sdForward, {soRegexp}, u"a*");
   EXPECT_EQ(forward, (Matches{{0, 1}, {2, 0}, {3, 1}, {5, 0}}));
   EXPECT_EQ(AllMatches(d.doc, 5, sdBackward, {soRegexp}, u"a*"), Matches(forward.rbegin(), forward.rend()));
-  // A step after an edit that left the text as long as it was finds the matches of the new
-  // text, not those its last step found in the old one.
-  Doc e(u"ab xy ab");
-  auto st = e.doc.FindPatternFirst(8, -1, sdBackward, {soRegexp}, u"ab");
+}
+
+TEST(DocSearchTest, ABackwardStepAfterAChangeFindsWhatTheChangedTextHolds) {
+  // The second step from 6 finds the matches of the text and the separators as they are
+  // then, not those the first step kept from before the change.
+  struct Row {
+    const char16_t* Text;
+    TKitEditSearchOptions Opts;
+    void (*Change)(TKitEditDocument&);
+    int Expected;  // -1: none
+  };
+  const TKitEditSearchOptions re{soRegexp}, words{soRegexp, soWholeWords};
+  const Row rows[] = {
+      // An edit that leaves the text as long as it was.
+      {u"ab xy ab", re, [](TKitEditDocument& D) { D.Replace(3, 2, u"ab"); }, 3},
+      // An insertion alone.
+      {u"ab xy ab", re, [](TKitEditDocument& D) { D.Insert(3, u"ab"); }, 3},
+
+      // Whole words, where "-" stops being a separator: "ab-ab" is then one word.
+      {u"ab-ab ab", words, [](TKitEditDocument& D) { D.SetWordSeparators(u""); }, -1},
+  };
+  for (const Row& r : rows) {
+    Doc d(r.Text);
+    d.doc.SetWordSeparators(u"-");
+    auto st = d.doc.FindPatternFirst(d.doc.CharsCount(), -1, sdBackward, r.Opts, u"ab");
+    ASSERT_TRUE(st);
+    ASSERT_EQ(st->FoundSegment.Start, 6);
+    r.Change(d.doc);
+    const bool found = d.doc.FindPatternNext(*st);
+    EXPECT_EQ(found ? st->FoundSegment.Start : -1, r.Expected) << Narrow(r.Text);
+  }
+}
+
+TEST(DocSearchTest, FindPreviousInsideALongRunStopsAtItsStart) {
+  // A repetition takes no more than the codes up to where a backward step's match must
+  // end: counting the whole run from every start would spend the engine's bound.
+  Doc d(TKitString(2'000'000, u'a'));
+  auto st = d.doc.FindPatternFirst(1000, -1, sdBackward, {soRegexp}, u"a+");
   ASSERT_TRUE(st);
-  EXPECT_EQ(st->FoundSegment.Start, 6);
-  e.doc.Replace(3, 2, u"ab");
-  ASSERT_TRUE(e.doc.FindPatternNext(*st));
-  EXPECT_EQ(st->FoundSegment.Start, 3);
+  EXPECT_EQ(st->FoundSegment.Start, 0);
+  EXPECT_EQ(st->FoundSegment.Count, 1000);
+}
+
+// A search over a run of a's where every start before the last ones costs more than the
+// engine's bound: the first starts are given up and the later ones still searched.
+TEST(DocSearchTest, ASearchThatGivesUpSaysWhere) {
+  const TKitEditSearchOptions re{soRegexp};
+  const TKitString costly = u"(?:a|a)*b|$";
+  // A costly start hides no cheap match after it, in either direction.
+  Doc cheap(TKitString(23, u'a'));
+  for (const TKitEditSearchDirection dir : {sdForward, sdBackward}) {
+    auto st = cheap.doc.FindPatternFirst(dir == sdForward ? 0 : 23, -1, dir, re, costly);
+    ASSERT_TRUE(st);
+    EXPECT_EQ(st->FoundSegment.Start, 23);
+    EXPECT_EQ(st->FoundSegment.Count, 0);
+  }
+  Doc afterBreak(u"aa\n" + TKitString(1177, u'a') + u"b");
+  EXPECT_EQ(AllMatches(afterBreak.doc, 0, sdForward, re, u"a*$"), (Matches{{0, 2}, {1181, 0}}));
+
+  // Every start of a long run costly: a step raises where the search began giving up.
+  const TKitString text = u"c c " + TKitString(60, u'a') + u" c";
+  const TKitString pattern = u"(?:a|a)*b|c";
+  for (const TKitEditSearchDirection dir : {sdForward, sdBackward}) {
+    Doc d(text);
+    const int from = dir == sdForward ? 3 : d.doc.CharsCount();
+    bool stopped = false;
+    try {
+      d.doc.FindPatternFirst(from, -1, dir, re, pattern);
+    } catch (const EKitEditSearchStopped& E) {
+      EXPECT_EQ(E.Offset, 4);
+      EXPECT_EQ(E.Replaced, 0);
+      stopped = true;
+    }
+    EXPECT_TRUE(stopped);
+  }
+  // Replace-all, either way, replaces what it found before that place, as one undo step,
+  // and raises with the count and the place as it stands after the replacements.
+  for (const TKitEditSearchDirection dir : {sdForward, sdBackward}) {
+    Doc d(text);
+    int replaced = -1, offset = -1;
+    try {
+      d.doc.ReplacePatternAll(dir == sdForward ? 0 : d.doc.CharsCount(), -1, dir, re, u"XX", pattern, nullptr);
+    } catch (const EKitEditSearchStopped& E) {
+      replaced = E.Replaced;
+      offset = E.Offset;
+    }
+    EXPECT_EQ(replaced, 2);
+    EXPECT_EQ(offset, 6);
+    EXPECT_EQ(d.Text(), u"XX XX " + TKitString(60, u'a') + u" c");
+    EXPECT_FALSE(d.doc.InsideCompoundEdit());
+    d.doc.Undo();
+    EXPECT_EQ(d.Text(), text);
+  }
+  // Nothing found before the place: nothing replaced.
+  Doc none(TKitString(60, u'a'));
+  EXPECT_THROW(none.doc.ReplacePatternAll(0, -1, sdForward, re, u"X", pattern, nullptr), EKitEditSearchStopped);
+  EXPECT_EQ(none.Text(), TKitString(60, u'a'));
 }
 
 // The text with every match that forward steps find in it replaced, by the substitution the
@@ -594,21 +668,75 @@ TEST(DocSearchTest, BackwardReplaceAllAsksFromTheLastMatchToTheFirst) {
                                        [](TObject*, const TKitEditFindReplaceState&, int&,
                                           TKitEditReplaceAction& A) { A = raCancel; }));
   EXPECT_EQ(d.Text(), u"a1 a2 a3 a4 a5");
+}
 
-  // A callback that also changes the text before its match: the matches before it are
-  // looked for again rather than replaced where they were.
-  Doc e(u"a a a");
-  bool inserted = false;
-  e.doc.ReplacePatternAll(5, -1, sdBackward, {}, u"X", u"a",
-                          [&](TObject*, const TKitEditFindReplaceState& S, int& Count, TKitEditReplaceAction& A) {
-                            if (inserted) return;
-                            inserted = true;
-                            e.doc.Replace(S.FoundSegment.Start, 1, u"Z");
-                            e.doc.Insert(0, u"q");
-                            Count = 1;
-                            A = raReplacedByCallback;
-                          });
-  EXPECT_EQ(e.Text(), u"qX X Z");
+// A callback's edit: Z on its match of one character, then an insertion or a deletion.
+TKitEditReplaceAction ZThen(TKitEditDocument& ADoc, int AStart, int& ACount, int AAt, const char16_t* AInsert,
+                            int ADelete) {
+  ADoc.Replace(AStart, 1, u"Z");
+  if (ADelete > 0) ADoc.Delete(AAt, ADelete);
+  else ADoc.Insert(AAt, AInsert);
+  ACount = 1;
+  return raReplacedByCallback;
+}
+
+TEST(DocSearchTest, ACallbackThatEditsTheTextMovesItsMatchAndTheMatchesStillToMeet) {
+  // The callback edits at the first match only: the replacement goes where its edits left
+  // the match, and the matches still to meet are looked for again from there.
+  struct Row {
+    const char16_t* Text;
+    const char16_t* Pattern;
+    TKitEditSearchDirection Dir;
+    // Edits at the match (start); answers the action, Count set for raReplacedByCallback.
+    TKitEditReplaceAction (*Edit)(TKitEditDocument&, int AStart, int& ACount);
+    const char16_t* Expected;
+  };
+  const Row rows[] = {
+      // After the match.
+      {u"a a a", u"a", sdForward,
+       [](TKitEditDocument& D, int S, int& C) { return ZThen(D, S, C, 4, u"", 1); }, u"Z X "},
+      // Before it: the matches still to meet moved, and so did the match.
+      {u"a a a", u"a", sdBackward,
+       [](TKitEditDocument& D, int S, int& C) { return ZThen(D, S, C, 0, u"q", 0); }, u"qX X Z"},
+      {u"aaa", u"a", sdBackward,
+       [](TKitEditDocument& D, int S, int& C) { return ZThen(D, S, C, 0, u"q", 0); }, u"qXXZ"},
+      {u"aaa", u"a", sdForward,
+       [](TKitEditDocument& D, int S, int& C) { return ZThen(D, S, C, 0, u"aa", 0); }, u"aaZXX"},
+      {u"baaa", u"a", sdForward,
+       [](TKitEditDocument& D, int S, int& C) { return ZThen(D, S, C, 0, u"", 1); }, u"ZXX"},
+      // An insertion before the match that the replacement then takes its turn after.
+      {u"bab", u"a", sdForward,
+       [](TKitEditDocument& D, int, int&) {
+         D.Insert(0, u"q");
+         return raReplaceAuto;
+       },
+       u"qbXb"},
+      {u"bab", u"a", sdBackward,
+       [](TKitEditDocument& D, int, int&) {
+         D.Insert(0, u"q");
+         return raReplaceAuto;
+       },
+       u"qbXb"},
+      // The empty match the callback skips is the one the search goes on after, also where
+      // its edit put it.
+      {u"abab", u"b*", sdForward,
+       [](TKitEditDocument& D, int, int&) {
+         D.Insert(0, u"Z");
+         return raGoNext;
+       },
+       u"ZaXaX"},
+  };
+  for (const Row& r : rows) {
+    Doc d(r.Text);
+    bool edited = false;
+    d.doc.ReplacePatternAll(r.Dir == sdForward ? 0 : d.doc.CharsCount(), -1, r.Dir, {soRegexp}, u"X", r.Pattern,
+                            [&](TObject*, const TKitEditFindReplaceState& S, int& Count, TKitEditReplaceAction& A) {
+                              if (edited) return;
+                              edited = true;
+                              A = r.Edit(d.doc, S.FoundSegment.Start, Count);
+                            });
+    EXPECT_EQ(d.Text(), r.Expected) << Narrow(r.Text) << (r.Dir == sdForward ? " forward" : " backward");
+  }
 }
 
 // --- the text read ---

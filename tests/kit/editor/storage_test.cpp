@@ -1,6 +1,7 @@
 // The gap storage and the line index, against plain strings under random edit scripts.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 #include "kit/editor/gap_storage.h"
@@ -68,6 +69,32 @@ TEST(GapStorageTest, RangeChecksRaiseBeforeAnyChange) {
   EXPECT_EQ(KitSeqToStr(s), u"acdbcd");
   s.SetText(KitMakeSegment(1, 2, &s));
   EXPECT_EQ(KitSeqToStr(s), u"cd");
+}
+
+TEST(GapStorageTest, EveryChangeOfTheTextIsCounted) {
+  // A reader that keeps what it found in the text (a backward search) tells by the count
+  // whether the text is as it was; an edit refused or of nothing leaves it.
+  TGapStorage s(16);
+  const char16_t xy[] = u"xy";
+  struct Row {
+    const char* What;
+    std::function<void()> Edit;
+    bool Counts;
+  } rows[] = {
+      {"insert a segment", [&] { InsertStr(s, 0, u"abcd"); }, true},
+      {"insert characters", [&] { s.InsertChars(2, xy, 2); }, true},
+      {"insert a part of itself", [&] { s.Insert(1, KitMakeSegment(2, 2, &s)); }, true},
+      {"delete", [&] { s.Delete(1, 2); }, true},
+      {"delete nothing", [&] { s.Delete(1, 0); }, false},
+      {"refused delete", [&] { (void)ErrorOf([&] { s.Delete(5, 9); }); }, false},
+      {"refused insert", [&] { (void)ErrorOf([&] { s.InsertChars(99, xy, 2); }); }, false},
+      {"set the text", [&] { s.SetText(KitMakeSegment(0, 2, &s)); }, true},
+  };
+  for (const Row& r : rows) {
+    const uint64_t before = s.Changes();
+    r.Edit();
+    EXPECT_EQ(s.Changes() != before, r.Counts) << r.What;
+  }
 }
 
 TEST(GapStorageTest, RandomEditsMatchAString) {

@@ -285,6 +285,60 @@ TEST(ViewSearchTest, AReplaceAllThatFindsNothingLeavesTheHistoryAndTheModifiedSt
   EXPECT_FALSE(f.view.CanUndo());
 }
 
+TEST(ViewSearchTest, ASearchThatStopsAsksNothingAndTellsWhere) {
+  // Every start in the run of a's costs more than the engine's bound: the search stops at
+  // the run's start, 4, whatever the call; nothing asks to go on from the other end.
+  const TKitString text = u"c c " + TKitString(60, u'a') + u" c";
+  const TKitEditSearchOptions re{soRegexp};
+  const TKitString pattern = u"(?:a|a)*b|c";
+  struct Row {
+    const char* What;
+    bool (*Call)(TKitEditView&, const TKitEditSearchArguments&);
+    TKitEditSearchDirection Dir;
+  };
+  const Row rows[] = {
+      {"find", [](TKitEditView& V, const TKitEditSearchArguments& A) { return V.SearchFirst(A); }, sdForward},
+      {"find previous", [](TKitEditView& V, const TKitEditSearchArguments& A) { return V.SearchFirst(A); },
+       sdBackward},
+      {"F3", [](TKitEditView& V, const TKitEditSearchArguments& A) {
+         V.AssignSearchReplaceArgs(A, stInSearch);
+         return V.SearchNext();
+       },
+       sdForward},
+      {"replace", [](TKitEditView& V, const TKitEditSearchArguments& A) { return V.ReplaceFirst(A); }, sdForward},
+      {"replace backward", [](TKitEditView& V, const TKitEditSearchArguments& A) { return V.ReplaceFirst(A); },
+       sdBackward},
+  };
+  for (const Row& r : rows) {
+    Fixture f(text);
+    const int from = r.Dir == sdForward ? 3 : f.doc.CharsCount();
+    f.SetCursor(from);
+    f.Answer({prYes, prYes});
+    EXPECT_FALSE(r.Call(f.view, Args(pattern, re, r.Dir, u"X"))) << r.What;
+    EXPECT_EQ(f.view.SearchStoppedAt(), 4) << r.What;
+    EXPECT_EQ(f.Cursor(), from) << r.What;
+    EXPECT_EQ(f.Text(), text) << r.What;
+    EXPECT_TRUE(f.Questions().empty()) << r.What;
+    EXPECT_FALSE(f.doc.InsideCompoundEdit()) << r.What;
+  }
+
+  // Replace-all in either direction replaces the two matches before the run and tells
+  // where the run starts after them; one undo takes them back.
+  for (const TKitEditSearchDirection dir : {sdForward, sdBackward}) {
+    Fixture f(text);
+    EXPECT_FALSE(f.view.ReplaceAll(Args(pattern, re, dir, u"XX", ssTextStartEnd), rbAllText));
+    EXPECT_EQ(f.view.SearchStoppedAt(), 6);
+    EXPECT_EQ(f.view.SearchLastNumReplacements(), 2);
+    EXPECT_EQ(f.Text(), u"XX XX " + TKitString(60, u'a') + u" c");
+    EXPECT_FALSE(f.doc.InsideCompoundEdit());
+    f.view.InvokeCommand(sedUndo);
+    EXPECT_EQ(f.Text(), text);
+    // The next search that does not stop says so.
+    EXPECT_TRUE(f.view.SearchFirst(Args(u"c")));
+    EXPECT_EQ(f.view.SearchStoppedAt(), -1);
+  }
+}
+
 TEST(ViewSearchTest, ReplaceAllBackwardMeetsTheForwardMatchesFromTheLast) {
   // The event sees each match, the last first; the text is what forward gives.
   Fixture f(u"ab ab");

@@ -844,6 +844,7 @@ TEST(KitRegExp, BacktrackingIsBounded) {
   bool more = false;
   EXPECT_FALSE(p.Exec(1, -1, more));
   EXPECT_TRUE(p.LimitExceeded());
+  EXPECT_EQ(p.GaveUpAt(), 1);
   EXPECT_TRUE(more);
   p.SetInputText(U(std::string(40, 'a') + "1"));
   EXPECT_TRUE(p.Exec());
@@ -869,6 +870,48 @@ TEST(KitRegExp, BacktrackingIsBounded) {
   EXPECT_EQ(Find("(?:\\b){2,}a", "a"), "a");
   EXPECT_EQ(Find("(a|){0,5}?b", "b"), "b|-");
   EXPECT_EQ(Find("(a|){2,5}b", "b"), "b|");
+}
+
+TEST(KitRegExp, AStartThatRunsOutOfStepsHidesNoCheapLaterMatch) {
+  // The first starts of these cost more than the whole bound; the later ones little. The
+  // text's first code is at 1.
+  struct Row {
+    const char* Expr;
+    std::string Text;
+    bool Found;
+    int Pos, Len, GaveUpAt;
+  };
+  const std::string run(23, 'a');
+  const Row rows[] = {
+      {"(?:a|a)*b|$", run, true, 24, 0, 1},
+      {"(?:a|a)*b|c", run + "c", true, 24, 1, 1},
+      {"(?:a|a)*(?:b|c)", "x" + run + "cx", true, 2, 24, -1},
+      // Every start costly: the search gives up where it began giving up.
+      {"(?:a|a)*(?:b|c)", std::string(60, 'a'), false, -1, 0, 1},
+      {"(?:a|a)*b|$", "xy" + std::string(60, 'a'), false, -1, 0, 3},
+  };
+  for (const Row& r : rows) {
+    TKitRegExp e;
+    e.SetExpression(U(r.Expr));
+    e.SetInputText(U(r.Text));
+    bool more = false;
+    ASSERT_EQ(e.Exec(1, -1, more), r.Found) << r.Expr;
+    EXPECT_EQ(e.LimitExceeded(), !r.Found) << r.Expr;
+    EXPECT_EQ(e.GaveUpAt(), r.GaveUpAt) << r.Expr;
+    EXPECT_EQ(more, r.GaveUpAt >= 0) << r.Expr;
+    if (r.Found) {
+      EXPECT_EQ(e.GetMatchPos(0), r.Pos) << r.Expr;
+      EXPECT_EQ(e.GetMatchLen(0), r.Len) << r.Expr;
+    }
+  }
+  // An anchored attempt gives up at its offset.
+  TKitRegExp a;
+  a.SetModifierA(true);
+  a.SetExpression(u"(?:a|a)*b");
+  a.SetInputText(U("x" + std::string(40, 'a')));
+  EXPECT_FALSE(a.Exec(2));
+  EXPECT_TRUE(a.LimitExceeded());
+  EXPECT_EQ(a.GaveUpAt(), 2);
 }
 
 TEST(KitRegExp, NestedCountedLoops) {
