@@ -15,6 +15,7 @@
 #include "app/last_files.h"
 #include "kit/editor/device_schemes.h"
 #include "kit/editor/qt/find_dialog.h"
+#include "kit/editor/screen_cache.h"
 #include "cosem/basic_classes.h"
 #include "cosem/comm_classes.h"
 #include "cosem/core_classes.h"
@@ -395,19 +396,11 @@ namespace {
 // The answers of the find and replace dialog.
 enum TFindResult : uint8_t { frDone = 0, frNotFound = 1, frCancelled = 2 };
 
-// Where an offset stands as the app writes a place in the text: "(column:line)", both from
-// 1, the column counting the characters of the line.
-QString PlaceOf(TKitEditDocument& Doc, int Offset) {
-  const int lineIndex = Doc.GetLineByOffset(std::clamp(Offset, 0, Doc.CharsCount()));
-  const TKitSegment line = Doc.GetLine(lineIndex);
-  const int end = std::clamp(Offset - line.Start, 0, line.Count);
-  int column = 1;
-  for (int i = 0; i < end; ++column)
-    i += QChar::isHighSurrogate(KitSegmentChar(line, i)) && i + 1 < end &&
-                 QChar::isLowSurrogate(KitSegmentChar(line, i + 1))
-             ? 2
-             : 1;
-  return QStringLiteral("(%1:%2)").arg(column).arg(lineIndex + 1);
+// Where an offset stands as the status panel would show the caret there: "(column:line)",
+// both from 0, in the view's own columns, as the place of an error in the device text.
+QString PlaceOf(TKitEditView& View, int Offset) {
+  const TWrapParserState at = View.ScreenCache().WP_GetStateOverFolds(std::clamp(Offset, 0, View.CurrentDocument().CharsCount()));
+  return QStringLiteral("(%1:%2)").arg(std::clamp<int64_t>(at.X, 0, INT32_MAX)).arg(at.Y);
 }
 
 }  // namespace
@@ -437,7 +430,7 @@ void TFrameKit::NotFound(bool AReplaceAll) {
   }
   // A search that gave up is no answer that nothing is there: the user learns where.
   QString text = QStringLiteral("Search string '%1': search stopped at %2, the expression is too costly there")
-                     .arg(search, PlaceOf(View().Document(), stopped));
+                     .arg(search, PlaceOf(View().View(), stopped));
   if (AReplaceAll)
     text += QStringLiteral(". %1 time(s) replaced before it stopped.").arg(view.SearchLastNumReplacements());
   MessageDlg(this, text, mtWarning, mbOK);

@@ -559,12 +559,13 @@ TEST_F(FramesTest, F3InIncrementalSearchStepsOnce) {
   EXPECT_EQ(Prompter.Beeps, 0);
 }
 
-// A search that gives up where its expression costs too much says where, as (column:line)
-// from 1, for Find, F3 and Replace all, never "not found".
+// A search that gives up where its expression costs too much says where, as the status
+// panel shows the caret there (column:line, from 0), for Find, F3 and Replace all, never
+// "not found".
 TEST_F(FramesTest, ASearchThatStopsSaysWhere) {
   TFrameKit* frame = Shown<TFrameKit>();
-  // The run of a's starts at the third character of the second line (after a character of
-  // two UTF-16 units); every start in it costs more than the search may spend.
+  // The run of a's starts after a character of two UTF-16 units and a "y" on the second line;
+  // every start in it costs more than the search may spend.
   frame->AddLines(QStringList{"c c", QStringLiteral("\U0001F600y") + QString(60, QLatin1Char('a')), "c"});
   QWidget* view = frame->KitView().Widget();
   frame->KitView().View().OnNotFound = [](TObject*, TKitEditNotFoundAction& Action) { Action = saCancel; };
@@ -578,7 +579,7 @@ TEST_F(FramesTest, ASearchThatStopsSaysWhere) {
     };
   };
   const QString stopped =
-      QStringLiteral("Search string '(?:a|a)*b|c': search stopped at (3:2), the expression is too costly there");
+      QStringLiteral("Search string '(?:a|a)*b|c': search stopped at (3:1), the expression is too costly there");
   TFindDialogAnswerer answer(press(&TKitSedFindDlg::btnFind));
   frame->KitView().SetCursor(3, 0);
   frame->PMSearch->trigger();
