@@ -3,12 +3,16 @@
 #include <QApplication>
 #include <QScreen>
 #include <QTest>
+#include <QTextBrowser>
 #include <QWidget>
 
+#include <fstream>
 #include <string>
 
 #include "app/form_base.h"
+#include "app/help.h"
 #include "app/shell_test_support.h"
+#include "foundation/globals.h"
 
 namespace zv {
 namespace {
@@ -70,6 +74,26 @@ TEST_F(ScreensTest, AWindowOpensOnTheScreenItIsOn) {
       EXPECT_EQ(form.frameGeometry(), row.frame);
     }
   }
+}
+
+// Beside a window maximised on the small screen the help opens over it, wholly on that screen
+// and at its full height once its own frame is known, which the stand-in for it at the first
+// opening takes room from.
+TEST_F(ScreensTest, TheHelpOverAMaximisedWindowOnTheSmallScreen) {
+  std::ofstream(ExeFolder / "Zorvan.html") << "<html><head><title>Zorvan help</title></head><body></body></html>";
+  InitGlobals({ConfigFolder.string(), ExeFolder.string()});
+  QWidget window;
+  window.setGeometry(QRect(Small->availableGeometry().topLeft() + QPoint(50, 50), QSize(400, 300)));
+  window.showMaximized();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() == Small->availableGeometry(); }));
+  ShowHelpContents(&window);
+  auto* help = window.findChild<QTextBrowser*>();
+  ASSERT_NE(help, nullptr);
+  QApplication::processEvents();
+  SCOPED_TRACE(::testing::PrintToString(help->frameGeometry()));
+  EXPECT_TRUE(Small->availableGeometry().contains(help->frameGeometry()));
+  EXPECT_EQ(help->height(), 560);
+  EXPECT_GT(help->frameGeometry().top(), Small->availableGeometry().top());
 }
 
 }  // namespace
