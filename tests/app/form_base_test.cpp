@@ -219,20 +219,18 @@ TEST_F(FormBaseTest, GeometryIsRestoredOnTheScreen) {
 
 // A size kept from a larger screen, or a place by the screen's edge, is fitted so that the
 // window's frame (title bar, borders, and the status bar inside) lies wholly on the screen;
-// a maximised window stays maximised and returns to its stored size fitted the same way. The
-// screen's free area and the window's frame as rectangles of the frame's edges.
+// a maximised window stays maximised and returns to its stored size fitted the same way.
 TEST_F(FormBaseTest, AStoredPlaceIsFittedToTheScreen) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   const int sw = screen.width(), sh = screen.height();
   const struct {
     const char* name;
     std::string ini;
-    QRect frame;  // left, top, right, bottom edges of the frame; -1 for the stored one
+    QRect frame;  // of the normal size for a maximised window
   } rows[] = {
-      {"larger than the screen", Format("Left=30\nTop=40\nWidth=%d\nHeight=%d\n", 3 * sw, 2 * sh),
-       QRect(QPoint(screen.left(), screen.top()), QPoint(screen.right(), screen.bottom()))},
+      {"larger than the screen", Format("Left=30\nTop=40\nWidth=%d\nHeight=%d\n", 3 * sw, 2 * sh), screen},
       {"past the right and bottom edges", Format("Left=%d\nTop=%d\nWidth=300\nHeight=200\n", sw - 100, sh - 50),
-       QRect(QPoint(screen.right() - 303, screen.bottom() - 203), QPoint(screen.right(), screen.bottom()))},
+       QRect(screen.right() - 303, screen.bottom() - 203, 304, 204)},
       {"partly above and left of the screen", "Left=-100\nTop=-50\nWidth=300\nHeight=200\n",
        QRect(screen.topLeft(), QSize(304, 204))},
       {"maximised, with a normal size larger than the screen",
