@@ -67,7 +67,10 @@ void MakeAndLoad(TImportDevice& import, const std::vector<std::string>& entries,
   try {
     device = import.EntriesToDevice(entries);
   } catch (const Exception& e) {
-    if (FromStepOne && !NamedRefusal(e.Message())) {
+    // Step one may find no entries, which step two says instead of making an empty device.
+    const bool said =
+        entries.empty() ? e.Message() == "There is nothing to make yet (no entries)" : NamedRefusal(e.Message());
+    if (FromStepOne && !said) {
       std::fprintf(stderr, "step two refused step one's entries: %s\n", e.what());
       __builtin_trap();
     }

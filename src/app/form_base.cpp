@@ -9,10 +9,10 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPointer>
 #include <QRadioButton>
 #include <QScreen>
 #include <QSpinBox>
-#include <QStyle>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QWindow>
@@ -106,6 +106,115 @@ const QString& GuiFontName() {
 
 void MarkAsFrame(QWidget* Frame) { Frame->setProperty(kFrameProperty, true); }
 
+QMargins KnownFrame(const QWidget& Window) {
+  // A shown window asks the window system, whose answer changes when the window manager frames
+  // the window; the widget keeps the answer it had at its last move or resize.
+  if (const QWindow* handle = Window.windowHandle(); handle && Window.isVisible()) return handle->frameMargins();
+  const QRect frame = Window.frameGeometry(), inner = Window.geometry();
+  return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
+                  frame.bottom() - inner.bottom());
+}
+
+QRect FitOnScreen(QRect Frame, const QRect& Screen, bool Resize) {
+  if (Resize) Frame.setSize(Frame.size().boundedTo(Screen.size()));
+  // The left and top edges win where a fixed size is larger than the screen: the title bar.
+  Frame.moveLeft(std::max(std::min(Frame.left(), Screen.right() + 1 - Frame.width()), Screen.left()));
+  Frame.moveTop(std::max(std::min(Frame.top(), Screen.bottom() + 1 - Frame.height()), Screen.top()));
+  return Frame;
+}
+
+QScreen* ScreenHolding(const QRect& Rect) {
+  QScreen* holding = nullptr;
+  qint64 most = 0;
+  for (QScreen* screen : QGuiApplication::screens()) {
+    const QRect common = screen->geometry().intersected(Rect);
+    const qint64 area = qint64{common.width()} * common.height();
+    if (area > most) {
+      most = area;
+      holding = screen;
+    }
+  }
+  return holding;
+}
+
+namespace {
+
+constexpr char kFrameWatchName[] = "zvFrameWatch";
+
+// Waits for the window system to tell a shown window's frame. A window manager frames the
+// window before it maps it: the frame is known with the window's first move, resize or state
+// change after that, and at the latest when the window is exposed, which also tells that a
+// window without a manager has no frame.
+class TFrameWatch : public QObject {
+ public:
+  TFrameWatch(QWidget& Window, std::function<void(const QMargins&)> Then)
+      : QObject(&Window), FWindow(Window), FThen(std::move(Then)) {
+    setObjectName(QLatin1String(kFrameWatchName));
+    FWindow.installEventFilter(this);
+    if (QWindow* handle = FWindow.windowHandle()) {
+      FHandle = handle;
+      handle->installEventFilter(this);
+    }
+  }
+
+ protected:
+  bool eventFilter(QObject* /*Watched*/, QEvent* Event) override {
+    switch (Event->type()) {
+      case QEvent::Hide:
+        Finish();
+        break;
+      case QEvent::Expose:
+        if (FHandle && FHandle->isExposed()) Run(KnownFrame(FWindow));
+        break;
+      case QEvent::Show:
+      case QEvent::Move:
+      case QEvent::Resize:
+      case QEvent::WindowStateChange:
+      case QEvent::WindowActivate:
+      case QEvent::UpdateRequest:
+        if (const QMargins frame = KnownFrame(FWindow); !frame.isNull()) Run(frame);
+        break;
+      default:
+        break;
+    }
+    return false;
+  }
+
+ private:
+  void Run(const QMargins& Frame) {
+    if (!FThen) return;
+    std::function<void(const QMargins&)> then = std::move(FThen);
+    Finish();
+    then(Frame);
+  }
+  void Finish() {
+    FThen = nullptr;
+    FWindow.removeEventFilter(this);
+    if (FHandle) FHandle->removeEventFilter(this);
+    deleteLater();
+  }
+
+  QWidget& FWindow;
+  QPointer<QWindow> FHandle;
+  std::function<void(const QMargins&)> FThen;
+};
+
+}  // namespace
+
+void WhenFrameKnown(QWidget& Window, std::function<void(const QMargins& Frame)> Then) {
+  for (QObject* old : Window.findChildren<QObject*>(QLatin1String(kFrameWatchName), Qt::FindDirectChildrenOnly))
+    delete old;
+  if (!Then || !Window.isVisible()) return;
+  if (const QMargins frame = KnownFrame(Window); !frame.isNull()) {
+    Then(frame);
+    return;
+  }
+  new TFrameWatch(Window, std::move(Then));
+}
+
+// A wait for the frame must not outlive the profile it fits.
+TFormProfile::~TFormProfile() { WhenFrameKnown(*FForm, nullptr); }
+
 QString TFormProfile::Section() const { return FForm->objectName(); }
 
 void TFormProfile::DoProfileActions(TProfileActions Actions) {
@@ -167,20 +276,39 @@ void TFormProfile::ReadGeometry() {
     left = centre.x() - size.width() / 2;
     top = centre.y() - size.height() / 2;
   }
-  // The caption strip must lie on the desktop, or the user could not grab the window.
-  const int captionHeight = FForm->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, FForm);
-  if (!QRect(left, top, size.width(), std::max(captionHeight, 1)).intersects(screen->virtualGeometry())) {
-    left = sw / 2;
-    top = sh / 2;
-  }
-  FForm->setGeometry(left, top, size.width(), size.height());
+  QRect place(left, top, size.width(), size.height());
+  // A place on no screen (one taken away since) moves onto the primary screen.
+  if (!ScreenHolding(place)) place.moveTopLeft(desk.topLeft() + QPoint(sw / 2, sh / 2));
+  // A size kept from a larger screen, or a place by a screen's edge, is fitted to the screen,
+  // with a stand-in for a frame the window system has not told yet.
+  const QMargins frame = KnownFrame(*FForm);
+  FStoredPlace = place;
+  FFittedPlace = FittedGeometry(place, frame.isNull() ? kFrameStandIn : frame);
+  FForm->setGeometry(FFittedPlace);
   if (!FDialogBorder) {
     Qt::WindowStates states = FForm->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     if (state == 1) states |= Qt::WindowMinimized;
     if (state == 2) states |= Qt::WindowMaximized;
     FForm->setWindowState(states);
   }
+  if (state == 0 && frame.isNull()) WhenFrameKnown(*FForm, [this](const QMargins& Frame) { Refit(Frame); });
   if (FStayOnTopOnTitleBar && ini.ReadBool(s, "StayOnTop", false)) SetStayOnTop(true);
+}
+
+QRect TFormProfile::FittedGeometry(const QRect& Place, const QMargins& Frame) const {
+  const QScreen* screen = ScreenHolding(Place);
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  return FitOnScreen(Place + Frame, screen->availableGeometry(), !FDialogBorder) - Frame;
+}
+
+void TFormProfile::Refit(const QMargins& Frame) {
+  if (FForm->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
+  // Still where the settings put it: fitted from the stored place, so that the stand-in's
+  // larger frame does not move it on each start; moved since (the import window steps off
+  // the main window), from where it is.
+  const QRect from = FForm->geometry() == FFittedPlace ? FStoredPlace : FForm->geometry();
+  const QRect fitted = FittedGeometry(from, Frame);
+  if (fitted != FForm->geometry()) FForm->setGeometry(fitted);
 }
 
 void TFormProfile::WalkControl(QWidget* Control, const QString& Prefix, bool Write) {

@@ -3,13 +3,17 @@
 // after the controls' object names.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 
+#include <QMargins>
+#include <QRect>
 #include <QShowEvent>
 #include <QString>
 #include <QWidget>
 
 class QAction;
+class QScreen;
 
 namespace zv {
 
@@ -21,6 +25,25 @@ int RoundPerCent(int64_t Num, int64_t Denom);
 
 // The face name of the platform's default UI font, taken at the first call.
 const QString& GuiFontName();
+
+// The frame the window system puts round the top-level Window (title bar and borders), as far
+// as it has told it: nothing before the window was first on the screen, and with a window
+// manager not until the manager has framed it, a moment after it was shown.
+QMargins KnownFrame(const QWidget& Window);
+// The frame assumed until the window system tells it: room for the title bar and borders of
+// common desktops, so that a window placed with it is on the screen whatever its frame is.
+inline constexpr QMargins kFrameStandIn(8, 40, 8, 8);
+// Frame moved, and shrunk to Screen's size when larger unless Resize is false, so that it lies
+// wholly on Screen.
+QRect FitOnScreen(QRect Frame, const QRect& Screen, bool Resize = true);
+// The screen that holds the most of Rect; nullptr when none holds any of it.
+QScreen* ScreenHolding(const QRect& Rect);
+// Calls Then once with the frame of the shown Window as soon as the window system has told it:
+// at once when it has; else at the first event of the window after that, or with no frame
+// when the window is on the screen without one (no window manager frames it). Either comes
+// before the window is first painted. Never when the window is hidden first; a later call for
+// the same window replaces this one, and one with an empty Then only ends the wait.
+void WhenFrameKnown(QWidget& Window, std::function<void(const QMargins& Frame)> Then);
 
 // Marks a widget as a frame: the keys of the controls inside it are prefixed with the
 // frame's key and a dot, as a frame's controls belong to the frame and not to the window.
@@ -35,7 +58,7 @@ void MarkAsFrame(QWidget* Frame);
 // (dialogs owned by the window) are left alone.
 class TFormProfile {
  public:
-  virtual ~TFormProfile() = default;
+  virtual ~TFormProfile();
   TFormProfile(const TFormProfile&) = delete;
   TFormProfile& operator=(const TFormProfile&) = delete;
 
@@ -78,6 +101,12 @@ class TFormProfile {
   QString Section() const;
   void ReadGeometry();
   void WriteGeometry();
+  // The geometry for the window at Place (without its frame): on the screen that holds the
+  // most of it, moved and (but for a dialog) shrunk so that Frame round it lies wholly on that
+  // screen's free area.
+  QRect FittedGeometry(const QRect& Place, const QMargins& Frame) const;
+  // Fits the window again with the frame the window system has told meanwhile.
+  void Refit(const QMargins& Frame);
   // Writes or reads the values of Control and of the controls inside it; keys get Prefix.
   void WalkControl(QWidget* Control, const QString& Prefix, bool Write);
   void WriteValue(QWidget* Control, const std::string& Key);
@@ -86,6 +115,8 @@ class TFormProfile {
   void UpdateStayOnTopCheck();
 
   QWidget* FForm;
+  QRect FStoredPlace;  // where the settings put the window
+  QRect FFittedPlace;  // the geometry that place was fitted to
   int FBaseTxf = 0;
   bool FDialogBorder = false;
   bool FStayOnTopOnTitleBar = false;

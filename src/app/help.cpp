@@ -10,6 +10,7 @@
 
 #include <algorithm>
 
+#include "app/form_base.h"
 #include "app/prompter.h"
 #include "foundation/globals.h"
 
@@ -25,19 +26,27 @@ QPointer<QTextBrowser> gHelpWindow;
 constexpr QSize kHelpSize(720, 560);
 constexpr int kReadableChars = 40;
 
-// Puts the hidden help window beside Window's window, on the screen that window is on.
-void PlaceHelpWindow(QTextBrowser& Help, const QWidget& Window) {
+// The help window's frame as far as the window system has told it. Until then (at its first
+// showing, and with a window manager until the manager has framed it) a stand-in counts a
+// title bar and borders, or the owner's frame where that is larger.
+QMargins HelpFrame(const QWidget& Help, const QWidget& Owner) {
+  if (const QMargins known = KnownFrame(Help); !known.isNull()) return known;
+  const QMargins owner = KnownFrame(Owner);
+  return QMargins(std::max(owner.left(), kFrameStandIn.left()), std::max(owner.top(), kFrameStandIn.top()),
+                  std::max(owner.right(), kFrameStandIn.right()), std::max(owner.bottom(), kFrameStandIn.bottom()));
+}
+
+// Puts the help window with Frame round it beside Window's window, on the screen that window
+// is on.
+void PlaceHelpWindow(QTextBrowser& Help, const QWidget& Window, const QMargins& Frame) {
   const QWidget& owner = *Window.window();
   const QScreen* screen = owner.screen();
   if (screen == nullptr) return;
-  // The frame's extra size (title bar and borders). The window system tells it once the window
-  // has been on the screen; until then the owner's frame, a window of the same kind, stands in.
-  QSize frame = Help.frameGeometry().size() - Help.size();
-  if (frame.isNull()) frame = owner.frameGeometry().size() - owner.size();
+  const QSize extra(Frame.left() + Frame.right(), Frame.top() + Frame.bottom());
   const int readable = Help.fontMetrics().averageCharWidth() * kReadableChars +
-                       Help.verticalScrollBar()->sizeHint().width() + 2 * Help.frameWidth() + frame.width();
-  const QRect place = PlaceBeside(owner.frameGeometry(), kHelpSize + frame, readable, screen->availableGeometry());
-  Help.resize(place.size() - frame);
+                       Help.verticalScrollBar()->sizeHint().width() + 2 * Help.frameWidth() + extra.width();
+  const QRect place = PlaceBeside(owner.frameGeometry(), kHelpSize + extra, readable, screen->availableGeometry());
+  Help.resize(place.size() - extra);
   Help.move(place.topLeft());
 }
 
@@ -61,9 +70,7 @@ QRect PlaceBeside(const QRect& Owner, const QSize& Size, int MinWidth, const QRe
     // No room beside it: over the owner, offset so that both captions show.
     place.moveTopLeft(Owner.topLeft() + QPoint(40, 40));
   }
-  place.moveLeft(std::clamp(place.left(), Screen.left(), Screen.right() + 1 - place.width()));
-  place.moveTop(std::clamp(place.top(), Screen.top(), Screen.bottom() + 1 - place.height()));
-  return place;
+  return FitOnScreen(place, Screen);
 }
 
 QWidget* HtmlHelp(QWidget* Window, const QString& File, int Command, intptr_t /*Data*/) {
@@ -80,8 +87,17 @@ QWidget* HtmlHelp(QWidget* Window, const QString& File, int Command, intptr_t /*
   gHelpWindow->setSource(QUrl::fromLocalFile(file.absoluteFilePath()));
   QString title = gHelpWindow->documentTitle();
   gHelpWindow->setWindowTitle(title.isEmpty() ? file.fileName() : title);
-  if (!gHelpWindow->isVisible() && Window != nullptr) PlaceHelpWindow(*gHelpWindow, *Window);
+  const bool place = !gHelpWindow->isVisible() && Window != nullptr;
+  const QMargins frame = place ? HelpFrame(*gHelpWindow, *Window->window()) : QMargins();
+  if (place) PlaceHelpWindow(*gHelpWindow, *Window, frame);
   gHelpWindow->show();
+  // Placed with a stand-in for its frame, it is placed again with its own once that is known:
+  // beside the window, as large as the screen allows.
+  if (place)
+    WhenFrameKnown(*gHelpWindow, [help = QPointer<QTextBrowser>(gHelpWindow), owner = QPointer<QWidget>(Window),
+                                  frame](const QMargins& Frame) {
+      if (help && owner && Frame != frame) PlaceHelpWindow(*help, *owner, Frame);
+    });
   gHelpWindow->raise();
   gHelpWindow->activateWindow();
   return gHelpWindow;

@@ -19,8 +19,9 @@ bool HtmlHelpAvailable();
 // Shows File in the help window owned by Window (one window, reused) for the command
 // kHelpDisplayContents; answers the help window, or nullptr when File cannot be read or the
 // command is not known. Data is the command's parameter and unused by this command. A help
-// window that is not on the screen yet comes beside Window (PlaceBeside); one the user has
-// on the screen stays where it is.
+// window that is not on the screen yet comes beside Window (PlaceBeside), its frame wholly on
+// the screen: placed with a stand-in for the frame until the window system has told it, and
+// again with it. One the user has on the screen stays where it is.
 QWidget* HtmlHelp(QWidget* Window, const QString& File, int Command, intptr_t Data);
 
 // Where a window of Size (its frame) goes beside the frame Owner on a screen whose free area

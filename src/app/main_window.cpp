@@ -51,9 +51,10 @@ QWidget* Page(QTabWidget* Tabs, const char* Name, const char* Caption) {
 }
 
 // F10, or a lone Alt (pressed and let go with nothing in between), in the window it watches
-// opens the menu bar's first menu. Any other key, a mouse button or the window going inactive
-// (Alt+Tab) makes it no lone Alt. A window shortcut for F10 needs the window to be the active
-// one, which without a window manager it may never be, while its keys still arrive.
+// opens the menu bar's first menu; F10 on the lit bar leaves it as Escape does. Any other key,
+// a mouse button or the window going inactive (Alt+Tab) makes it no lone Alt. A window
+// shortcut for F10 needs the window to be the active one, which without a window manager it
+// may never be, while its keys still arrive.
 // While a menu of the bar is open, or an item without a menu (Settings) is lit by the keys,
 // the keys are the bar's and this filter, not Qt's menu bar, says where they go. The bar's own
 // keyboard state (after Escape in a menu, or Qt's Alt navigation) takes the focus with no
@@ -169,6 +170,11 @@ class TMenuKeyFilter : public QObject {
     }
     if (AKey.type() != QEvent::KeyPress || QApplication::activePopupWidget() != &AMenu) return false;
     switch (AKey.key()) {
+      case Qt::Key_F10:
+        // F10 lit the bar and a second one leaves it; Qt's menu kept it open and took the
+        // keys that followed.
+        if (AKey.modifiers() != Qt::NoModifier) return false;
+        [[fallthrough]];
       case Qt::Key_Escape:
         LeaveBar();
         return true;

@@ -11,10 +11,12 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTest>
 #include <QVBoxLayout>
 
 #include "app/form_base.h"
 #include "app/shell_test_support.h"
+#include "foundation/errors.h"
 #include "foundation/globals.h"
 #include "foundation/ini_file.h"
 
@@ -212,6 +214,68 @@ TEST_F(FormBaseTest, GeometryIsRestoredOnTheScreen) {
     EXPECT_EQ(form.isMaximized(), row.maximized);
     if (row.maximized) continue;
     EXPECT_EQ(form.geometry(), QRect(row.left, row.top, row.width, row.height));
+  }
+}
+
+// A size kept from a larger screen, or a place by the screen's edge, is fitted so that the
+// window's frame (title bar, borders, and the status bar inside) lies wholly on the screen;
+// a maximised window stays maximised and returns to its stored size fitted the same way.
+TEST_F(FormBaseTest, AStoredPlaceIsFittedToTheScreen) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const int sw = screen.width(), sh = screen.height();
+  const struct {
+    const char* name;
+    std::string ini;
+    QRect frame;  // of the normal size for a maximised window
+  } rows[] = {
+      {"larger than the screen", Format("Left=30\nTop=40\nWidth=%d\nHeight=%d\n", 3 * sw, 2 * sh), screen},
+      {"past the right and bottom edges", Format("Left=%d\nTop=%d\nWidth=300\nHeight=200\n", sw - 100, sh - 50),
+       QRect(screen.right() - 303, screen.bottom() - 203, 304, 204)},
+      {"partly above and left of the screen", "Left=-100\nTop=-50\nWidth=300\nHeight=200\n",
+       QRect(screen.topLeft(), QSize(304, 204))},
+      {"maximised, with a normal size larger than the screen",
+       Format("WindowState=2\nLeft=30\nTop=40\nWidth=%d\nHeight=%d\n", 3 * sw, 2 * sh), screen},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteIni("[FormTest]\n" + row.ini);
+    TPlainForm form;
+    form.show();
+    const QMargins frame = KnownFrame(form);
+    ASSERT_EQ(frame, QMargins(2, 2, 2, 2));  // the offscreen platform's frame
+    if (row.ini.starts_with("WindowState=2")) {
+      EXPECT_TRUE(form.isMaximized());
+      EXPECT_EQ(form.normalGeometry() + frame, row.frame);
+    } else {
+      EXPECT_EQ(form.frameGeometry(), row.frame);
+    }
+  }
+}
+
+// Without a frame told (a window without a window manager, or before it framed the window),
+// the window is fitted with a stand-in for it, and again with the frame the window system
+// tells once the window is on the screen: a window that fits stays at its stored place.
+TEST_F(FormBaseTest, AWindowIsFittedAgainWithTheFrameTheWindowSystemTells) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const struct {
+    const char* name;
+    std::string ini;
+    QRect geometry;
+  } rows[] = {
+      {"at the screen's corner", Format("Left=%d\nTop=%d\nWidth=300\nHeight=200\n", screen.left(), screen.top()),
+       QRect(screen.topLeft(), QSize(300, 200))},
+      {"larger than the screen",
+       Format("Left=30\nTop=40\nWidth=%d\nHeight=%d\n", 2 * screen.width(), 2 * screen.height()), screen},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteIni("[FormTest]\n" + row.ini);
+    TPlainForm form;
+    form.setWindowFlag(Qt::FramelessWindowHint);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    EXPECT_EQ(form.frameGeometry(), row.geometry);
+    EXPECT_EQ(form.geometry(), row.geometry);
   }
 }
 

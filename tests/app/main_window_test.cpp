@@ -393,10 +393,11 @@ TEST_F(MainWindowTest, TheMenuBarKeepsTheKeysOnAnItemWithoutAMenu) {
   EXPECT_NE(w->DeviceEditorFrame->Text(), text);
 }
 
-// Keys typed after the bar is left reach the editor at once: Escape in a menu opened by F10
-// or a lone Alt leaves the bar with nothing lit (Qt's bar kept the keys in a state of its own
-// and dropped them), and an item that the pointer lights by passing over the bar takes no
-// keys. The keys come as the window system sends them, through the window.
+// Keys typed after the bar is left reach the editor at once: Escape or a second F10 in a menu
+// opened by F10 or a lone Alt leaves the bar with nothing lit (Qt's bar kept the keys in a
+// state of its own and dropped them, and its menu stayed open on F10 and took them), and an
+// item that the pointer lights by passing over the bar takes no keys. The keys come as the
+// window system sends them, through the window.
 TEST_F(MainWindowTest, KeysTypedAfterLeavingTheMenuBarReachTheEditor) {
   DeviceFile(SmallDevice("ONE"));
   const struct {
@@ -407,6 +408,10 @@ TEST_F(MainWindowTest, KeysTypedAfterLeavingTheMenuBarReachTheEditor) {
       {"F10, Escape", {{Qt::Key_F10, {}}, {Qt::Key_Escape, {}}}, false},
       {"lone Alt, Escape", {{Qt::Key_Alt, Qt::AltModifier}, {Qt::Key_Escape, {}}}, false},
       {"F10, Right onto Settings, Escape", {{Qt::Key_F10, {}}, {Qt::Key_Right, {}}, {Qt::Key_Escape, {}}}, false},
+      {"F10, F10", {{Qt::Key_F10, {}}, {Qt::Key_F10, {}}}, false},
+      {"lone Alt, F10", {{Qt::Key_Alt, Qt::AltModifier}, {Qt::Key_F10, {}}}, false},
+      {"F10, Right onto Settings, F10", {{Qt::Key_F10, {}}, {Qt::Key_Right, {}}, {Qt::Key_F10, {}}}, false},
+      {"F10, F10, the pointer over the bar", {{Qt::Key_F10, {}}, {Qt::Key_F10, {}}}, true},
       {"F10, Escape, the pointer over the bar", {{Qt::Key_F10, {}}, {Qt::Key_Escape, {}}}, true},
       {"Clear Log chosen by the keys, the pointer over the bar",
        {{Qt::Key_F10, {}}, {Qt::Key_Down, {}}, {Qt::Key_Down, {}}, {Qt::Key_Return, {}}},

@@ -169,8 +169,31 @@ TEST(HelpPlaceTest, TheHelpWindowGoesBesideTheWindow) {
   EXPECT_EQ(PlaceBeside(QRect(0, 0, 500, 200), help, readable, small), small);
 }
 
+// Where a window named Name is as it comes on the screen, its frame included.
+class TShownFrame : public QObject {
+ public:
+  explicit TShownFrame(const char* Name) : FName(QLatin1String(Name)) { qApp->installEventFilter(this); }
+  QRect Frame;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
+    // A window's pos() is its frame's, also while Qt has still to move it there.
+    if (Event->type() == QEvent::Show && Watched->objectName() == FName) {
+      const auto* window = static_cast<QWidget*>(Watched);
+      Frame = QRect(window->pos(), window->frameGeometry().size());
+    }
+    return false;
+  }
+
+ private:
+  QString FName;
+};
+
 // The help opens from the first time wholly on the screen (its title bar and borders too),
 // beside the window where there is readable room, else over it with both captions showing.
+// Until the window system tells the help's frame, a stand-in counts one, also when the window's
+// own frame is not known either (here a window without one); once the frame is known the help
+// is placed again with it, at its full height where the screen has room for it.
 TEST_F(HelpTest, HelpShowsThePageBesideTheExecutable) {
   std::ofstream(ExeFolder / "Zorvan.html") << "<html><head><title>Zorvan help</title></head>"
                                               "<body><h1>Contents</h1></body></html>";
@@ -179,25 +202,37 @@ TEST_F(HelpTest, HelpShowsThePageBesideTheExecutable) {
   const struct {
     const char* name;
     QRect window;
+    bool frameless;
     bool beside;
+    bool atBottom;  // kept just above the screen's bottom
   } rows[] = {
-      {"room on the right", QRect(30, 40, 200, 150), true},
-      {"at the screen's bottom", QRect(30, screen.bottom() - 100, 200, 80), true},
-      {"no room beside", QRect(100, 40, screen.width() - 200, 300), false},
+      {"room on the right", QRect(30, 40, 200, 150), false, true, false},
+      {"at the screen's bottom", QRect(30, screen.bottom() - 100, 200, 80), false, true, true},
+      {"at the screen's bottom, no frame known", QRect(30, screen.bottom() - 100, 200, 80), true, true, true},
+      {"at the screen's top, no frame known", QRect(30, screen.top(), 200, 80), true, true, false},
+      {"no room beside", QRect(100, 40, screen.width() - 200, 300), false, false, false},
+      {"no room beside, no frame known", QRect(100, 40, screen.width() - 200, 300), true, false, false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     QWidget window;
+    window.setWindowFlag(Qt::FramelessWindowHint, row.frameless);
     window.setGeometry(row.window);
     window.show();
+    TShownFrame shown("HelpWindow");
     ShowHelpContents(&window);  // the first opening for this window
     auto* browser = window.findChild<QTextBrowser*>();
     ASSERT_NE(browser, nullptr);
     EXPECT_TRUE(browser->isVisible());
+    QApplication::processEvents();
     const QRect help = browser->frameGeometry(), owner = window.frameGeometry();
-    SCOPED_TRACE("help " + ::testing::PrintToString(help) + ", window " + ::testing::PrintToString(owner));
+    SCOPED_TRACE("help shown at " + ::testing::PrintToString(shown.Frame) + ", then " +
+                 ::testing::PrintToString(help) + ", window " + ::testing::PrintToString(owner));
+    EXPECT_TRUE(screen.contains(shown.Frame));
     EXPECT_TRUE(screen.contains(help));
     EXPECT_EQ(help.intersects(owner), !row.beside);
+    EXPECT_EQ(browser->height(), 560);
+    EXPECT_EQ(help.bottom() == screen.bottom(), row.atBottom);
     if (!row.beside) {
       EXPECT_GT(help.top(), owner.top());
     }

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include <QApplication>
 #include <QPointer>
@@ -19,6 +21,11 @@ namespace {
 std::filesystem::path gRoot;
 int gTestNr = 0;
 
+std::string& OffscreenScreens() {
+  static std::string screens;
+  return screens;
+}
+
 // The offscreen platform says so each time a window asks for what it does not do.
 QtMessageHandler gStandardHandler = nullptr;
 void QuietOffscreenNotices(QtMsgType type, const QMessageLogContext& context, const QString& message) {
@@ -32,8 +39,15 @@ class QtEnvironment : public ::testing::Environment {
     char pattern[] = "/tmp/zv-app-test-XXXXXX";
     gRoot = mkdtemp(pattern);
     // Offscreen unless a platform is named; an empty name would make Qt look for a display.
-    if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform == nullptr || *platform == '\0')
-      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform == nullptr || *platform == '\0') {
+      std::string offscreen = "offscreen";
+      if (!OffscreenScreens().empty()) {
+        const std::filesystem::path config = gRoot / "screens.json";
+        std::ofstream(config) << "{\"screens\": " << OffscreenScreens() << "}\n";
+        offscreen += ":configfile=" + config.string();
+      }
+      ::setenv("QT_QPA_PLATFORM", offscreen.c_str(), 1);
+    }
     ::setenv("XDG_CONFIG_HOME", (gRoot / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (gRoot / "data").c_str(), 1);
     ::setenv("XDG_RUNTIME_DIR", (gRoot / "runtime").c_str(), 1);
@@ -59,6 +73,11 @@ class QtEnvironment : public ::testing::Environment {
     ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
 }  // namespace
+
+bool UseOffscreenScreens(std::string ScreensJson) {
+  OffscreenScreens() = std::move(ScreensJson);
+  return true;
+}
 
 void ShellTest::SetUp() {
   std::filesystem::path base = gRoot / ("test" + std::to_string(++gTestNr));

@@ -38,6 +38,12 @@ class TFindDialogAnswerer {
   QTimer FTimer;
 };
 
+// Gives the offscreen platform the screens of ScreensJson (its configuration's "screens" array:
+// name, x, y, width, height, logicalDpi, logicalBaseDpi, dpr) instead of its one screen; the
+// platform takes them in the order of their names, and the first is the primary screen. A
+// test program calls it before its tests run, from the initialiser of a global; answers true.
+bool UseOffscreenScreens(std::string ScreensJson);
+
 class ShellTest : public ::testing::Test {
  protected:
   void SetUp() override;

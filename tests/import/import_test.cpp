@@ -292,7 +292,8 @@ TEST(ImportDevice, TheHelpsRawLogSaysWhatIsMissing) {
 }
 
 // Logs that are not what they should be end the step with a clear error or are skipped,
-// whatever their size; a segmented answer open at the end of the log is dropped.
+// whatever their size; a segmented answer open at the end of the log is dropped. A line that
+// is no frame is named by its number and its text.
 TEST(ImportDevice, HostileLogs) {
   const PduStr name("\x00\x00\x60\x01\x00\xFF", 6);
   TRawLogWriter good;
@@ -325,22 +326,34 @@ TEST(ImportDevice, HostileLogs) {
     std::vector<std::string> Lines;
     std::string Error;
   };
+  std::string longLine = "7E";
+  for (int i = 0; i < 300; ++i) longLine += " A0";
   const TCase cases[] = {
-      {"odd hex", {"7E A0 0"}, "HexStrToByteStr: Hex-character missing"},
-      {"no hex", {"7EXX"}, "Illegal hex-character"},
-      {"bad check", {badFcs}, "Illegal FCS"},
-      {"too short", {"7E"}, "Illegal length (1)"},
+      {"odd hex", {"7E A0 0"}, "HexStrToByteStr: Hex-character missing in line 1 \"7E A0 0\""},
+      {"no hex", {"7EXX"}, "Illegal hex-character in line 1 \"7EXX\""},
+      {"bad check", {badFcs}, "Illegal FCS in line 1 \"" + badFcs + "\""},
+      {"too short", {"7E"}, "Illegal length (1) in line 1 \"7E\""},
+      // The answer of the help's raw log without its closing flag.
+      {"cut short",
+       {"10:21:03.120 TX:", "7E A0 19 03 21 10 7F DA E6 E6 00 C0 01 C1 00 03 01 00 01 08 00 FF 02 00 32 68 7E",
+        "10:21:03.180 RX:", "7E A0 15 21 03 30 49 CA E6 E7 00 C4 01 C1 00 06 00 12 D6 87 0C D3"},
+       "Frame length subfield value (21) does not match frame length (20) in line 4 "
+       "\"7E A0 15 21 03 30 49 CA E6 E7 00 C4 01 C1 00 06 00 12 D6 87 0C D3\""},
+      {"a long line, quoted in part",
+       {longLine},
+       "Frame length subfield value (160) does not match frame length (299) in line 1 \"" + longLine.substr(0, 80) +
+           "...\""},
       {"block of an error", blockError.Lines, "DataBlockGResult is not string"},
       {"no SN list", noList.Lines, "SN Association object not found"},
       {"NaN base name", listWithBaseName("<Float64 Value=\"7FF8000000000001\" />"), "Invalid class typecast"},
       {"float base name", listWithBaseName("<Float64 Value=\"4080000000000000\" />"), "Invalid class typecast"},
       {"Boolean base name", listWithBaseName("<Boolean Value=\"00\" />"), "Invalid class typecast"},
   };
-  for (const TCase& c : cases) {
-    TRecordingLog pane;
-    TImportDevice import(pane);
-    EXPECT_EQ(Failure([&] { import.RawLogToEntries(c.Lines); }), c.Error) << c.Name;
-  }
+  // One import for all: each step counts the lines of its log from the first.
+  TRecordingLog errorPane;
+  TImportDevice errorImport(errorPane);
+  for (const TCase& c : cases)
+    EXPECT_EQ(Failure([&] { errorImport.RawLogToEntries(c.Lines); }), c.Error) << c.Name;
 
   // A million lines of other text around the exchange, and a long answer cut short at the end.
   std::vector<std::string> lines(1000000, "RX 7E A0 0");
@@ -448,6 +461,10 @@ TEST(ImportDevice, EntryErrors) {
       {{"Instance=\"00006001000G\", ClassId=1, AttributeId=1", value},
        "Error \"Illegal hex-character\" for Instance=\"00006001000G\", ClassId=1, AttributeId=1"},
       {{"", name, value}, "Syntax error in line 1 \"\""},
+      // An empty editor holds one empty line.
+      {{""}, "There is nothing to make yet (no entries)"},
+      {{}, "There is nothing to make yet (no entries)"},
+      {{" ", "\t", ""}, "There is nothing to make yet (no entries)"},
       {{"Instance=\"0000600100FF\", ClassId=99999999999, AttributeId=1"},
        "Syntax error in line 1 \"Instance=\"0000600100FF\", ClassId=99999999999, AttributeId=1\""},
       // A value the class does not take is named by its attribute.

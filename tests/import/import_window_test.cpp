@@ -74,6 +74,13 @@ TEST_F(ImportWindowTest, MakeDeviceShowsTheLog) {
   w->PGControl->setCurrentWidget(w->TSDevice);
   w->MMToolsImportDevice->trigger();
   TFormImportDevice& import = w->FormImportDevice();
+  // Before any entries, Make device! says there are none.
+  import.BTNToDevice->click();
+  ASSERT_EQ(Prompter.Messages.size(), 1u);
+  EXPECT_EQ(Prompter.Messages[0].Text, QStringLiteral("There is nothing to make yet (no entries)"));
+  EXPECT_EQ(w->PGControl->currentWidget(), w->TSDevice);
+  Prompter.Messages.clear();
+
   import.Editor->AddLines(std::vector<std::string>{"Instance=\"0100010800FF\", ClassId=3, AttributeId=2", "  <Data>",
                                                    "    <DoubleLongUnsigned Value=\"0012D687\" />", "  </Data>"});
   import.BTNToDevice->click();

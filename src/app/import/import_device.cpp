@@ -240,6 +240,16 @@ size_t LineEnd(std::string_view Text, size_t Start, size_t& Next) {
   return end;
 }
 
+// A line as an error quotes it: a frame's line may run to thousands of characters, which a
+// message box would show taller than the screen.
+std::string QuotedLine(std::string_view Line) {
+  constexpr size_t kShown = 80;
+  if (Line.size() <= kShown) return std::string(Line);
+  size_t cut = kShown;
+  while (cut > 0 && (static_cast<unsigned char>(Line[cut]) & 0xC0) == 0x80) --cut;  // not inside a UTF-8 character
+  return std::string(Line.substr(0, cut)) + "...";
+}
+
 }  // namespace
 
 std::vector<std::string> SplitRawLogLines(std::string_view Text) {
@@ -317,11 +327,21 @@ void TImportDevice::BeginRawLog() {
   CurrentAttributeInfo.reset();
   TotalBlocksData.clear();
   *FAssembler = TApduAssembler();
+  FLineNr = 0;
   FLog->StringToLog("*** SERVICES ****");
 }
 
 void TImportDevice::AddRawLogLine(std::string_view Line) {
-  if (Line.starts_with("7E") && FAssembler->Add(HexStrToByteStr(Line), FApdu)) HandleApdu(FApdu);
+  ++FLineNr;
+  if (!Line.starts_with("7E")) return;
+  bool complete = false;
+  try {
+    complete = FAssembler->Add(HexStrToByteStr(Line), FApdu);
+  } catch (const Exception& e) {
+    // A hex or frame error names the line, or the user would be left to search the log.
+    throw Exception(Format("%s in line %zu \"%s\"", e.what(), FLineNr, QuotedLine(Line).c_str()));
+  }
+  if (complete) HandleApdu(FApdu);
 }
 
 void TImportDevice::EndRawLog() { MapShortNames(); }
@@ -464,6 +484,10 @@ void TImportDevice::MapShortNames() {
 // ---- Step two -----------------------------------------------------------------------------
 
 std::vector<std::string> TImportDevice::EntriesToDevice(const std::vector<std::string>& EditorLines) {
+  // An empty editor would read as a syntax error in its one empty line.
+  if (std::all_of(EditorLines.begin(), EditorLines.end(),
+                  [](const std::string& l) { return l.find_first_not_of(" \t") == std::string::npos; }))
+    throw Exception("There is nothing to make yet (no entries)");
   AttributeInfos.LoadFromStrings(EditorLines);
   FLog->ClearLog();
   std::vector<std::string> lines = MakeDevice();

@@ -57,9 +57,10 @@ class TImportDevice {
   void SetLog(IImportLog& Log) { FLog = &Log; }
 
   // Step one on the raw log's lines: the log is cleared and shows every APDU found, the
-  // entries are rebuilt, and their text (for the editor) is returned. Hex and frame errors,
-  // "DataBlockGResult is not string" and "SN Association object not found" end the step;
-  // the entries collected until then stay.
+  // entries are rebuilt, and their text (for the editor) is returned. Hex and frame errors
+  // (their text followed by " in line %zu \"%s\"": the line's number from 1, and the line,
+  // cut after 80 characters), "DataBlockGResult is not string" and "SN Association object
+  // not found" end the step; the entries collected until then stay.
   std::vector<std::string> RawLogToEntries(const std::vector<std::string>& Lines);
   // The same on a raw log file read line by line.
   std::vector<std::string> RawLogFileToEntries(const std::string& FileName);
@@ -71,7 +72,8 @@ class TImportDevice {
   void EndRawLog();
 
   // Step two on the editor's lines: the entries are read back, the log is cleared and the
-  // device description goes to the log as lines; they are returned as well.
+  // device description goes to the log as lines; they are returned as well. Lines with
+  // nothing but blanks raise "There is nothing to make yet (no entries)".
   std::vector<std::string> EntriesToDevice(const std::vector<std::string>& EditorLines);
 
   // The device description of the current entries. Entries before the first attribute 1
@@ -96,6 +98,7 @@ class TImportDevice {
   PduStr TotalBlocksData;
   std::unique_ptr<TApduAssembler> FAssembler;
   PduStr FApdu;
+  size_t FLineNr = 0;  // the raw log's lines read so far
 };
 
 }  // namespace zv

@@ -1,0 +1,100 @@
+// The shell's windows on a desktop of two screens of the sizes users reported: a wide primary
+// screen and a small one to its right, offscreen.
+#include <QApplication>
+#include <QScreen>
+#include <QTest>
+#include <QTextBrowser>
+#include <QWidget>
+
+#include <fstream>
+#include <string>
+
+#include "app/form_base.h"
+#include "app/help.h"
+#include "app/shell_test_support.h"
+#include "foundation/globals.h"
+
+namespace zv {
+namespace {
+
+[[maybe_unused]] const bool gScreens = UseOffscreenScreens(R"([
+  {"name": "A wide", "x": 0, "y": 0, "width": 1366, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+  {"name": "B small", "x": 1366, "y": 0, "width": 1024, "height": 600, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
+])");
+
+class ScreensTest : public ShellTest {
+ protected:
+  void SetUp() override {
+    ShellTest::SetUp();
+    if (QGuiApplication::screens().size() != 2) GTEST_SKIP() << "another platform than the offscreen one";
+    Wide = QGuiApplication::primaryScreen();
+    Small = QGuiApplication::screens()[0] == Wide ? QGuiApplication::screens()[1] : QGuiApplication::screens()[0];
+    ASSERT_EQ(Wide->geometry(), QRect(0, 0, 1366, 768));
+  }
+  QScreen* Wide = nullptr;
+  QScreen* Small = nullptr;
+};
+
+class TPlainForm : public TFormBase<QWidget> {
+ public:
+  TPlainForm() { setObjectName(QStringLiteral("FormTest")); }
+};
+
+// A window opens on the screen that holds the most of its stored place, fitted to that
+// screen's free area; one whose stored place lies on no screen opens on the primary screen.
+TEST_F(ScreensTest, AWindowOpensOnTheScreenItIsOn) {
+  const QRect small = Small->availableGeometry();
+  const struct {
+    const char* name;
+    std::string ini;
+    bool maximised;
+    QRect frame;  // the frame's edges; of the normal size for a maximised window
+  } rows[] = {
+      {"on the small screen, kept from a larger one", "Left=1400\nTop=20\nWidth=2400\nHeight=1300\n", false, small},
+      {"mostly on the small screen", "Left=1200\nTop=100\nWidth=600\nHeight=300\n", false,
+       QRect(small.left(), 98, 604, 304)},
+      {"mostly on the wide screen", "Left=900\nTop=100\nWidth=600\nHeight=300\n", false,
+       QRect(Wide->availableGeometry().right() - 603, 98, 604, 304)},
+      {"on no screen, below the small one", "Left=1400\nTop=700\nWidth=600\nHeight=300\n", false,
+       QRect(681, 382, 604, 304)},
+      {"maximised on the small screen, kept from a larger one",
+       "WindowState=2\nLeft=1400\nTop=20\nWidth=2400\nHeight=1300\n", true, small},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    WriteIni("[FormTest]\n" + row.ini);
+    TPlainForm form;
+    form.show();
+    const QMargins frame = KnownFrame(form);
+    if (row.maximised) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return form.isMaximized() && form.geometry() + frame == small; }));
+      EXPECT_EQ(form.screen(), Small);
+      EXPECT_EQ(form.normalGeometry() + frame, row.frame);
+    } else {
+      EXPECT_EQ(form.frameGeometry(), row.frame);
+    }
+  }
+}
+
+// Beside a window maximised on the small screen the help opens over it, wholly on that screen
+// and at its full height once its own frame is known, which the stand-in for it at the first
+// opening takes room from.
+TEST_F(ScreensTest, TheHelpOverAMaximisedWindowOnTheSmallScreen) {
+  std::ofstream(ExeFolder / "Zorvan.html") << "<html><head><title>Zorvan help</title></head><body></body></html>";
+  InitGlobals({ConfigFolder.string(), ExeFolder.string()});
+  QWidget window;
+  window.setGeometry(QRect(Small->availableGeometry().topLeft() + QPoint(50, 50), QSize(400, 300)));
+  window.showMaximized();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return window.frameGeometry() == Small->availableGeometry(); }));
+  ShowHelpContents(&window);
+  auto* help = window.findChild<QTextBrowser*>();
+  ASSERT_NE(help, nullptr);
+  QApplication::processEvents();
+  SCOPED_TRACE(::testing::PrintToString(help->frameGeometry()));
+  EXPECT_TRUE(Small->availableGeometry().contains(help->frameGeometry()));
+  EXPECT_EQ(help->height(), 560);
+  EXPECT_GT(help->frameGeometry().top(), Small->availableGeometry().top());
+}
+
+}  // namespace
+}  // namespace zv
