@@ -1,15 +1,18 @@
 // A peer that sends arbitrary general block transfer APDUs to the server's engine, first
 // while it receives a request, then while it sends an answer. The engine must end with an
 // EGBT error or a result, never crash or loop without reading, and never hold more block
-// data than its bound.
+// data than its bound. The bound is lowered to 64 KiB: blocks of megabytes, each copied
+// into fresh pages several times on its way, made an input that reached the real bound
+// take tens of milliseconds; the engine's bound is one number whatever its value.
 //
 // Input: one settings octet (own window, streams, lost blocks, answer length), then one
 // record per receive: a selector octet; selector % 8 == 6: nothing came; == 7: a length
 // octet and that many octets decoded as any APDU; otherwise a general block transfer with
 // block control, block number, acknowledged number (one octet each, the numbers scaled by
 // the selector's top bits) and a length octet followed by the data (selector bits 2 to 5 all
-// set: one repeated octet, the length counting 64-octet units below F0 hex and 128 KiB units
+// set: one repeated octet, the length counting 64-octet units below F0 hex and 4 KiB units
 // from there on).
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -22,6 +25,8 @@
 using namespace zv;
 
 namespace {
+
+constexpr int kBound = 64 * 1024;
 
 struct EndOfInput {};
 
@@ -60,12 +65,16 @@ class Peer {
     g.BNA &= 0xFFFF;
     const int len = Byte();
     if ((sel & 0x3C) == 0x3C) {
-      // Mostly short runs; lengths from F0 hex on give runs of 128 KiB units, so that a few
-      // blocks reach the bound on what the engine holds.
-      const size_t n = len < 0xF0 ? static_cast<size_t>(len) * 64 : static_cast<size_t>(len - 0xEF) << 17;
+      // Mostly short runs; lengths from F0 hex on give runs of 4 KiB units, so that a few
+      // blocks reach the bound on what the engine holds. The runs of one input carry at most
+      // twice the bound: blocks the engine does not count (lost, discarded, acknowledged)
+      // could otherwise repeat a long run for every five octets of input.
+      const size_t n = std::min(len < 0xF0 ? static_cast<size_t>(len) * 64 : static_cast<size_t>(len - 0xEF) << 12,
+                                FRunBudget);
+      FRunBudget -= n;
       g.BD.assign(n, static_cast<char>(sel));
-      // A long run skips the octet form: copying megabytes through the encoder and decoder
-      // took most of the target's time and tests nothing a short run does not.
+      // A long run skips the octet form: copying it through the encoder and decoder tests
+      // nothing a short run does not.
       if (n > 4096) return TGeneralBlockTransferHelper::MakeAPDU(g);
     } else {
       for (int i = 0; i < len && !AtEnd(); ++i) g.BD.push_back(static_cast<char>(Byte()));
@@ -78,10 +87,11 @@ class Peer {
   const uint8_t* FData;
   size_t FSize;
   size_t FPos = 0;
+  size_t FRunBudget = 2 * kBound;
 };
 
 void CheckBounds(const TGBTProtocol& engine) {
-  if (engine.ReceivedOctets() > kGBTMaxReceivedOctets) std::abort();
+  if (engine.ReceivedOctets() > kBound) std::abort();
   if (engine.RQ.Count() > kGBTMaxBlockNumber) std::abort();
   if (!engine.RQ.Check() || !engine.SQ().Check()) std::abort();
 }
@@ -103,6 +113,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   s.WindowSize = (settings & 7) + 1;
   s.SendStreams = (settings & 8) != 0;
   engine.ApplySettings(s);
+  engine.SetMaxReceivedOctets(kBound);
   engine.Initialize([](const TTraceInfo& t) {
     if (t.ToString().empty()) std::abort();
   });
@@ -128,7 +139,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PduStr request;
     try {
       engine.ApplicationLayerGBT(first.get(), rec, send, request);
-      if (request.size() > static_cast<size_t>(kGBTMaxReceivedOctets)) std::abort();
+      if (request.size() > static_cast<size_t>(kBound)) std::abort();
     } catch (const EGBT& e) {
       Expect(e);
       return 0;

@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,26 @@ bool LoadSchemes(TKitEditDocument& doc, const std::vector<TKitString>& texts) {
   return true;
 }
 
+// The built-in pair loaded once for the process, into a document to edit and one that parses
+// from scratch: loading it for every input took two fifths of the target's time. An input
+// gives both its text, which drops every parse they kept as a file loaded into a document
+// does, and empties them at its end, so that no text or parse of one input reaches the next.
+struct TBuiltinDocs {
+  std::vector<TKitString> Texts;
+  TKitEditDocument Doc;
+  TKitEditDocument Fresh;
+  TBuiltinDocs() : Texts(3) {
+    KitUTF8ToUTF16(kColors, Texts[0], true, false);
+    KitUTF8ToUTF16(kSyntax, Texts[1], true, false);
+    if (!LoadSchemes(Doc, Texts) || !LoadSchemes(Fresh, Texts)) __builtin_trap();
+  }
+  ~TBuiltinDocs() { Empty(); }
+  void Empty() {
+    Doc.RefreshText(nullptr, 0);
+    Fresh.RefreshText(nullptr, 0);
+  }
+};
+
 // AFresh given the text of ADoc with the same lines and parsed from scratch with the schemes
 // it holds. A CR and an LF that a deletion brought together stay two line breaks, where a
 // text loaded at once pairs them: a character put between them and deleted before the
@@ -186,22 +207,39 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     else parts.back().push_back(static_cast<char>(Data[i]));
   }
   parts.resize(5);
+  const bool builtin = parts[0].empty() && parts[1].empty() && parts[2].empty();
   if (parts[0].empty()) parts[0] = kColors;
   if (parts[1].empty()) parts[1] = kSyntax;
   std::vector<TKitString> texts(4);
   for (size_t i = 0; i < 4; ++i) KitUTF8ToUTF16(parts[i], texts[i], true, false);
 
-  TKitEditDocument doc;
+  // The built-in pair without a document "other" takes the shared documents; other schemes
+  // load into documents of this input alone.
+  static TBuiltinDocs shared;
+  std::unique_ptr<TKitEditDocument> own;
+  std::unique_ptr<TKitEditDocument> ownFresh;
+  struct TEmptyAtEnd {
+    TBuiltinDocs* Docs;
+    ~TEmptyAtEnd() {
+      if (Docs) Docs->Empty();
+    }
+  } emptyAtEnd{builtin ? &shared : nullptr};
+  if (!builtin) own = std::make_unique<TKitEditDocument>();
+  TKitEditDocument& doc = builtin ? shared.Doc : *own;
   doc.RefreshText(texts[3].data(), static_cast<int>(texts[3].size()));
-  if (!LoadSchemes(doc, texts)) return 0;
   auto& parser = static_cast<TKitEditParser&>(doc.GetParser());
+  if (builtin) parser.Refresh();
+  else if (!LoadSchemes(doc, texts)) return 0;
   ParseWhole(doc);
   const std::string& script = parts[4];
   if (doc.CharsCount() == 0 && script.empty()) return 0;
   // The parse after each edit equals the parse of the edited text from scratch, which the
   // same schemes loaded once into another document make.
-  TKitEditDocument fresh;
-  if (!LoadSchemes(fresh, texts)) __builtin_trap();
+  if (!builtin) {
+    ownFresh = std::make_unique<TKitEditDocument>();
+    if (!LoadSchemes(*ownFresh, texts)) __builtin_trap();
+  }
+  TKitEditDocument& fresh = builtin ? shared.Fresh : *ownFresh;
   auto& freshParser = static_cast<TKitEditParser&>(fresh.GetParser());
   size_t at = 0;
   for (int edits = 0; edits < 8; ++edits) {

@@ -303,7 +303,7 @@ bool TGBTProtocol::HandleBlockOfStream(const TCOSEMpdu& pdu) {
   if (g.BN > FLastBNDequeued) {
     Trace(TTraceInfo::ForSendRec(tkReceiveGBT, g));
     if (!RQ.HasBlockWithBN(g.BN)) {
-      if (g.BD.size() > static_cast<size_t>(kGBTMaxReceivedOctets - FReceivedOctets))
+      if (g.BD.size() > static_cast<size_t>(FMaxReceivedOctets - FReceivedOctets))
         throw EGBT(egReceiveStreamOverflow);
       FReceivedOctets += static_cast<int>(g.BD.size());
       RQ.AddQueueBlock(g.LB, g.BN, g.BD);

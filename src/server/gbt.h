@@ -165,8 +165,8 @@ struct TGBTSettings {
 };
 
 // A peer can make one exchange deliver at most 65535 blocks (the block numbers are 16 bits)
-// and at most this many octets of block data; beyond it the exchange fails with EGBT
-// "ReceiveStreamOverflow".
+// and at most this many octets of block data (an engine's MaxReceivedOctets, which only
+// tests lower); beyond it the exchange fails with EGBT "ReceiveStreamOverflow".
 inline constexpr int kGBTMaxReceivedOctets = 4 * 1024 * 1024;
 inline constexpr int kGBTMaxBlockNumber = 65535;
 
@@ -221,6 +221,9 @@ class TGBTProtocol {
   void SetWPeerInitialValue(int w) { FWPeerInitialValue = w; }
   int MaxSentStreamSize() const { return FMaxSentStreamSize; }
   void SetMaxSentStreamSize(int n) { FMaxSentStreamSize = n; }
+  // A fuzz target lowers it to reach the bound without megabytes of fresh blocks.
+  int MaxReceivedOctets() const { return FMaxReceivedOctets; }
+  void SetMaxReceivedOctets(int n) { FMaxReceivedOctets = n; }
   const std::string& Name() const { return FName; }
   void SetName(const std::string& name) { FName = name; }
   bool LastBlockSent() const { return FLastBlockSent; }
@@ -258,6 +261,7 @@ class TGBTProtocol {
   bool FLastBlockSent = false;
   int FLastBNDequeued = 0;
   int FMaxSentStreamSize = 0;
+  int FMaxReceivedOctets = kGBTMaxReceivedOctets;
   int FStreamCount = 0;
   int FReceivedAPDUCount = 0;
   int FReceivedOctets = 0;

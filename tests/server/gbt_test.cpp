@@ -419,16 +419,20 @@ TEST(GBTReceive, NewServiceInTheMiddleOfAStream) {
 }
 
 TEST(GBTReceive, ReassemblyIsBoundedInOctets) {
-  auto server = Engine(gpServer, 63);
-  const PduStr block(60000, 'x');
-  int bn = 0;
-  EGBT e = GBTErrorOf([&] {
-    for (bn = 1; bn <= 100; ++bn) server->HandleBlockOfStream(*Apdu(Blk(false, true, 63, bn, 0, block)));
-  });
-  EXPECT_EQ(e.Kind, egReceiveStreamOverflow);
-  EXPECT_EQ(e.Message(), "ReceiveStreamOverflow");
-  EXPECT_EQ(bn, kGBTMaxReceivedOctets / 60000 + 1);
-  EXPECT_LE(server->ReceivedOctets(), kGBTMaxReceivedOctets);
+  // The real bound, and one lowered as the fuzz target lowers it.
+  for (const int bound : {kGBTMaxReceivedOctets, 150000}) {
+    auto server = Engine(gpServer, 63);
+    if (bound != kGBTMaxReceivedOctets) server->SetMaxReceivedOctets(bound);
+    const PduStr block(60000, 'x');
+    int bn = 0;
+    EGBT e = GBTErrorOf([&] {
+      for (bn = 1; bn <= 100; ++bn) server->HandleBlockOfStream(*Apdu(Blk(false, true, 63, bn, 0, block)));
+    });
+    EXPECT_EQ(e.Kind, egReceiveStreamOverflow) << bound;
+    EXPECT_EQ(e.Message(), "ReceiveStreamOverflow");
+    EXPECT_EQ(bn, bound / 60000 + 1) << bound;
+    EXPECT_LE(server->ReceivedOctets(), bound);
+  }
 }
 
 // ---- Sending ------------------------------------------------------------------------

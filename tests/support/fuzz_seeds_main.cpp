@@ -312,6 +312,10 @@ void GbtSeeds(TCorpora& C) {
   Add(C, "gbt", "new_service", Byte(0x00) + Block(0x01, 1, 0, get.substr(0, 5)) + Byte(7) +
                                    Byte(static_cast<int>(get.size())) + get,
       readable);
+  // Selector 3C hex: a run of one repeated octet, its length octet FF hex counting 16 units
+  // of 4 KiB. Two such streamed blocks pass the 64 KiB the target lets the engine hold.
+  const auto run = [](int Number) { return Byte(0x3C) + Byte(0x41) + Byte(Number) + Byte(0) + Byte(0xFF); };
+  Add(C, "gbt", "request_past_the_bound", Byte(0x07) + run(1) + run(2), readable);
 }
 
 // ---- Texts ---------------------------------------------------------------------------------

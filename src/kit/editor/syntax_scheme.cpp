@@ -143,7 +143,20 @@ bool TRegexRule::NeedVariables() {
 }
 
 void TRegexRule::BindVariables(const std::vector<TKitSegment>* AVars) {
+  // The parser binds a level's captures before every position it tries; preparing the end
+  // pattern again each time took half the parse of a line inside such a level. Within one
+  // line the same captures name the same text, so the pattern stays as it was prepared.
+  const auto same = [](const TKitSegment& a, const TKitSegment& b) {
+    return a.Start == b.Start && a.Count == b.Count && a.Source == b.Source;
+  };
+  const int64_t line = FScheme->FParser->LineBinds();
+  if (AVars && AVars == FVars && line == FBoundLine &&
+      std::equal(AVars->begin(), AVars->end(), FBoundVars.begin(), FBoundVars.end(), same))
+    return;
   FVars = AVars;
+  FBoundLine = line;
+  if (AVars) FBoundVars = *AVars;
+  else FBoundVars.clear();
   if (!EndRegex) return;
   EndRegex->InvalidateVariables();
   EndAcceptedAnsiChars = EndRegex->GetFirstCharSetAnsi(EndAcceptUnicodeChars);

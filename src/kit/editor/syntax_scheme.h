@@ -143,6 +143,10 @@ class TRegexRule : public TRule {
   friend class TSchemeModel;
   const std::vector<TKitSegment>* FVars = nullptr;
   int FNeedVars = -1;  // unknown until asked
+  // The line bind (TSchemeModel::LineBinds) and the captures the end pattern was last
+  // prepared for.
+  int64_t FBoundLine = -1;
+  std::vector<TKitSegment> FBoundVars;
 };
 
 class TKeywordsRule : public TRule {
@@ -276,7 +280,10 @@ class TSchemeModel {
   // Keyword rules look their match up in the characters of the bound line.
   const char16_t* LineChars() const { return FLineChars; }
   int LineStart() const { return FLineStart; }
+  // Counts the lines bound: while it stays, the text a capture names stays too.
+  int64_t LineBinds() const { return FLineBinds; }
   void BindLine(const char16_t* AChars, int AStart, int ACount) {
+    ++FLineBinds;
     FLineChars = AChars;
     FLineStart = AStart;
     FCharsInput.Bind(AChars, AStart, ACount);
@@ -327,6 +334,7 @@ class TSchemeModel {
   TSynRegexSource FSyntaxInput;
   const char16_t* FLineChars = nullptr;
   int FLineStart = 0;
+  int64_t FLineBinds = 0;
   TTokenTable FTokenProps;
   int FTokenID = -1;
   std::vector<std::unique_ptr<TScheme>> FSchemes;

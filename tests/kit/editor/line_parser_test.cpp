@@ -356,6 +356,15 @@ void ExpectSameAsFresh(TSchemeDoc& ALive, const std::string& ASchemes, const std
 
 }  // namespace
 
+// Blocks of one rule after each other on a line each end where their own capture comes
+// again: the end pattern is prepared anew for the second block's capture, whose level takes
+// the first one's place.
+TEST(LineParserTest, EachBlockEndsAtItsOwnCapture) {
+  TSchemeDoc d(kColors, RichSchemes(), Lines({"@ab x ab @cd ab cd z"}));
+  EXPECT_EQ(d.Tokens(0), (std::vector<std::string>{"string:@ab x ab", "syntax.text: ", "string:@cd ab cd",
+                                                  "syntax.text: ", "syntax.id:z"}));
+}
+
 // Each part of the state at a line's end decides whether the lines after an edit inside it
 // stay: edits that change only that part give what a fresh parse gives.
 TEST(LineParserTest, EditedLineEndStates) {

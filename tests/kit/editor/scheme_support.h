@@ -3,7 +3,9 @@
 // fresh parse (also used by the scheme fuzz target, which reads this header only).
 #pragma once
 #include <algorithm>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/editor/device_schemes.h"
@@ -26,17 +28,39 @@ inline std::string N(const TKitString& S) {
   return out;
 }
 
+// Schemes, rules and syntax blocks of two parsers held the same by name and text. Each pair
+// is compared once for all the states held against each other, where comparing the texts at
+// every level of every line took most of the time of StaleStates.
+class TSameParts {
+ public:
+  bool Scheme(const TScheme* A, const TScheme* B) {
+    return A == B || Same(A, B, [&] { return A->Name == B->Name; });
+  }
+  bool Rule(const TRule* A, const TRule* B) {
+    return A == B || (A && B && Same(A, B, [&] { return A->FScheme->Name == B->FScheme->Name && A->FXml == B->FXml; }));
+  }
+  bool Block(const TSyntaxBlock* A, const TSyntaxBlock* B) {
+    return A == B || (A && B && Same(A, B, [&] { return A->FXml == B->FXml; }));
+  }
+
+ private:
+  template <class F>
+  bool Same(const void* A, const void* B, F AEqual) {
+    const auto [it, added] = FKnown.try_emplace({A, B}, false);
+    if (added) it->second = AEqual();
+    return it->second;
+  }
+  std::map<std::pair<const void*, const void*>, bool> FKnown;
+};
+
 // Parse states in terms two parsers of the same text share: schemes and rules by name and
 // text, fold nodes by start line, captured texts by place. For each level: its scheme, the
 // rule that ends it, where its region ends, its captures, its nodes, its syntax tail, the
 // block start pending and the syntax blocks open.
-inline bool SameParseState(const TParserContext& A, const TParserContext& B) {
-  const auto rule = [](const TRule* ARule, const TRule* BRule) {
-    return ARule == BRule ||
-           (ARule && BRule && ARule->FScheme->Name == BRule->FScheme->Name && ARule->FXml == BRule->FXml);
-  };
-  const auto block = [](const TSyntaxBlock* ABlock, const TSyntaxBlock* BBlock) {
-    return ABlock == BBlock || (ABlock && BBlock && ABlock->FXml == BBlock->FXml);
+inline bool SameParseState(const TParserContext& A, const TParserContext& B, TSameParts& AParts) {
+  const auto rule = [&](const TRule* ARule, const TRule* BRule) { return AParts.Rule(ARule, BRule); };
+  const auto block = [&](const TSyntaxBlock* ABlock, const TSyntaxBlock* BBlock) {
+    return AParts.Block(ABlock, BBlock);
   };
   const auto node = [](const TParserNode* ANode) { return ANode ? ANode->StartLine : -2; };
   const auto captures = [](const std::vector<TKitSegment>& AVars, const std::vector<TKitSegment>& BVars) {
@@ -53,11 +77,11 @@ inline bool SameParseState(const TParserContext& A, const TParserContext& B) {
   for (int k = 0; k < A.Count(); ++k) {
     const TContextItem& a = A.Item(k);
     const TContextItem& b = B.Item(k);
-    if (a.Scheme->Name != b.Scheme->Name || !rule(a.SchemeEndRule, b.SchemeEndRule) || a.EndOfScheme != b.EndOfScheme ||
-        a.CheckEndParentContext != b.CheckEndParentContext || !captures(a.Variables, b.Variables) ||
-        node(a.CurrentOpenNode) != node(b.CurrentOpenNode) || node(a.ParentNode) != node(b.ParentNode) ||
-        a.SyntaxTail != b.SyntaxTail || a.SyntaxTailPos != b.SyntaxTailPos || a.TailChanged != b.TailChanged ||
-        a.PartBlockKind != b.PartBlockKind ||
+    if (!AParts.Scheme(a.Scheme, b.Scheme) || !rule(a.SchemeEndRule, b.SchemeEndRule) ||
+        a.EndOfScheme != b.EndOfScheme || a.CheckEndParentContext != b.CheckEndParentContext ||
+        !captures(a.Variables, b.Variables) || node(a.CurrentOpenNode) != node(b.CurrentOpenNode) ||
+        node(a.ParentNode) != node(b.ParentNode) || a.SyntaxTail != b.SyntaxTail ||
+        a.SyntaxTailPos != b.SyntaxTailPos || a.TailChanged != b.TailChanged || a.PartBlockKind != b.PartBlockKind ||
         (a.PartBlockKind != pbNothing &&
          (!block(a.PartBlock, b.PartBlock) || a.PartIndex != b.PartIndex ||
           a.PartBlockFirstLine != b.PartBlockFirstLine || a.PartBlockLastLine != b.PartBlockLastLine)) ||
@@ -106,6 +130,7 @@ inline std::vector<std::string> StaleStates(TParserImpl& ALive, TKitEditParser& 
   std::vector<std::string> stale;
   const int lines = ALive.Document()->LinesCount();
   TParserImpl& fresh = AFresh.Impl();
+  TSameParts parts;
   const auto check = [&](int ALine, const TParserContext& AKept, const char* AHow) {
     const TParserContext* there = fresh.Contexts().ContextAt(ALine);
     if (!there && ALine < lines) {
@@ -113,7 +138,7 @@ inline std::vector<std::string> StaleStates(TParserImpl& ALive, TKitEditParser& 
       const TTokenLine* t = fresh.TokenCache().Find(ALine);
       if (t && t->HasStartState) there = &t->StartState;
     }
-    if (there && !SameParseState(AKept, *there))
+    if (there && !SameParseState(AKept, *there, parts))
       stale.push_back("line " + std::to_string(ALine) + " " + AHow + ": " + StateText(AKept) +
                       " / fresh: " + StateText(*there));
   };
