@@ -196,6 +196,15 @@ class HdlcServerTest : public ::testing::Test {
     receiving.get_future().wait();
     return received;
   }
+  // A receive: "(received)" when a request came, else the port's error that ended it.
+  std::string ReceivePortError() {
+    try {
+      Link.Rec(&Ctx);
+    } catch (const EProtocolLayerSerial& e) {
+      return e.Message();
+    }
+    return std::string("(received)");
+  }
   void Connect() {
     ASSERT_TRUE(pty.Write(kSNRM));
     EXPECT_EQ(pty.ReadFrameOctets(), kUA);
@@ -647,15 +656,7 @@ TEST_F(HdlcServerTest, StoppingWhileTheLinkWaitsForAnAnswer) {
 TEST_F(HdlcServerTest, ALineThatGoesAwayEndsTheLink) {
   Start();
   Connect();
-  const auto receive = [this] {
-    try {
-      Link.Rec(&Ctx);
-    } catch (const EProtocolLayerSerial& e) {
-      return e.Message();
-    }
-    return std::string("(received)");
-  };
-  auto received = std::async(std::launch::async, receive);
+  auto received = std::async(std::launch::async, [this] { return ReceivePortError(); });
   AbortOnExit guard;
   pty.CloseMaster();
   ASSERT_EQ(received.wait_for(std::chrono::seconds(30)), std::future_status::ready);
@@ -668,7 +669,7 @@ TEST_F(HdlcServerTest, ALineThatGoesAwayEndsTheLink) {
   const int reads = Serial.Reads;
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(Serial.Reads, reads);
-  EXPECT_EQ(receive(), error);
+  EXPECT_EQ(ReceivePortError(), error);
 
   Pty again;
   ASSERT_TRUE(again.Valid());
@@ -692,14 +693,6 @@ TEST_F(HdlcServerTest, ALineThatGoesAwayEndsTheLink) {
 // failure of a read passes: the link reads again after a pause, and waits for a client.
 TEST_F(HdlcServerTest, EveryErrorOfAGoneDeviceEndsTheLinkOthersAreRetried) {
   ASSERT_TRUE(pty.Valid());
-  const auto receive = [this] {
-    try {
-      Link.Rec(&Ctx);
-    } catch (const EProtocolLayerSerial& e) {
-      return e.Message();
-    }
-    return std::string("(received)");
-  };
   const struct {
     int Error;
     bool Gone;
@@ -710,7 +703,7 @@ TEST_F(HdlcServerTest, EveryErrorOfAGoneDeviceEndsTheLinkOthersAreRetried) {
     const int before = Serial.Reads;
     Start();
     if (r.Gone) {
-      auto received = std::async(std::launch::async, receive);
+      auto received = std::async(std::launch::async, [this] { return ReceivePortError(); });
       const bool ended = received.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
       // Else abort ends the receive, which the future waits for when it goes.
       if (!ended) AbortRequested = true;
