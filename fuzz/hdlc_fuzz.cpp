@@ -155,6 +155,24 @@ std::string Describe(const std::string& In) {
   return out;
 }
 
+// One link serves every input, started and stopped around it: a stopped link keeps nothing
+// of its line, so each input meets a link as fresh as a new one, without a thread started
+// and ended per input (whose memory, unmapped at its end, took a third of the time).
+struct Rig {
+  Rig() {
+    Line.SetClock(Clock);
+    Link.SetClock(Clock);
+    Link.SetSerialPort(&Line);
+    Link.LogProc = [](const std::vector<std::string>& Lines) {
+      if (Lines.size() != 1 || Lines[0].compare(0, 5, "HDLC ") != 0) std::abort();
+    };
+    Link.OnDisconnectedProc = [](TProtocolLayerAbstract*) {};
+  }
+  FuzzClock Clock;
+  LineStub Line;
+  TProtocolLayerHDLCServer Link;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -170,40 +188,32 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const size_t answerSize = (data[0] & 0x7F) * 5u;
   AbortRequested = false;
   NoResponseGenerated = false;
-  FuzzClock clock;
-  LineStub line;
-  line.Input = (data[0] & 0x80) ? Describe(input) : input;
-  line.SetClock(clock);
-  {
-    TProtocolLayerHDLCServer link;
-    link.SetClock(clock);
-    link.SetSerialPort(&line);
-    size_t logged = 0;
-    int drops = 0;
-    link.LogProc = [&logged](const std::vector<std::string>& Lines) {
-      if (Lines.size() != 1 || Lines[0].compare(0, 5, "HDLC ") != 0) std::abort();
-      ++logged;
-    };
-    link.OnDisconnectedProc = [&drops](TProtocolLayerAbstract*) { ++drops; };
-    link.StartListening();
-    TLinkAddresses context;
-    for (;;) {
-      PduStr request;
-      try {
-        request = link.Rec(&context);
-      } catch (const EAbort&) {
-        break;
-      } catch (const EHDLCDisconnected&) {
-        continue;
-      }
-      if (request.empty() || request.size() > TProtocolLayerHDLCServer::kMaxRequestSize) std::abort();
-      if (answerSize == 0)
-        NoResponseGenerated = true;
-      else
-        link.Send(&context, PduStr(answerSize, static_cast<char>(request[0])));
+  static Rig rig;
+  rig.Clock.Ms = 1000000;
+  rig.Line.Input = (data[0] & 0x80) ? Describe(input) : input;
+  rig.Line.Pos = 0;
+  TProtocolLayerHDLCServer& link = rig.Link;
+  link.StartListening();
+  TLinkAddresses context;
+  for (;;) {
+    PduStr request;
+    try {
+      request = link.Rec(&context);
+    } catch (const EAbort&) {
+      break;
+    } catch (const EHDLCDisconnected&) {
+      continue;
     }
-    link.StopListening();
+    if (request.empty() || request.size() > TProtocolLayerHDLCServer::kMaxRequestSize) std::abort();
+    if (answerSize == 0)
+      NoResponseGenerated = true;
+    else
+      link.Send(&context, PduStr(answerSize, static_cast<char>(request[0])));
   }
+  // The stop waits a bounded time; the next input must find the link's thread idle.
+  do {
+    link.StopListening();
+  } while (link.State() != hlIdle);
   AbortRequested = false;
   return 0;
 }

@@ -8,6 +8,7 @@
 #include "security/security_material_server.h"
 #include "server/association_control.h"
 #include "server/cosem_service.h"
+#include "server/gbt.h"
 #include "server/hdlc_session_stack.h"
 #include "server/logical_device_wrapper.h"
 #include "server/make_service.h"
@@ -245,6 +246,7 @@ void TApplicationProcess::InitTransferContext() {
   ctx->GeneralBlockTransferInfo.AdvertizedWindowSize = static_cast<uint32_t>(TFormPreferences::GetGBTWindowSize());
   ctx->GeneralBlockTransferInfo.SendStreams = TFormPreferences::GetGBTSendStreams();
   ctx->GeneralBlockTransferInfo.AnswerAbortToAbort = TFormPreferences::GetGBTAbortToAbort();
+  ctx->GeneralBlockTransferInfo.MaxReceivedOctets = FOptions.GBTMaxReceivedOctets;
   const int profile = TFormPreferences::GetCommunicationProfile();
   ZV_ASSERT(profile == kProfileTCP || profile == kProfileHDLC);
   ctx->CommunicationProfileInfo.Profile = profile == kProfileTCP ? cpTCP : cpHDLC;
@@ -324,26 +326,30 @@ void TApplicationProcess::SendOrNoResponse(TSessionStack& Stack, const TCOSEMpdu
 
 void TApplicationProcess::ServeOneRequest(TSessionStack& Stack) {
   try {
-    enum { kNormal, kNoAnswer, kExceptionAnswer } kind = kNormal;
     COSEMpduPtr service;
+    COSEMpduPtr answer;
+    bool received = false;
     try {
       TCOSEMService::ReceiveCOSEMService(*FTransferContext, Stack.Top(), service);
+      received = true;
     } catch (const EKeyMissing&) {
-      kind = kNoAnswer;
     } catch (const EProtection& e) {
-      kind = kExceptionAnswer;
       Logger().StringToLog(Format("SECURITY: %s", e.what()));
+      answer = TMakeService::ExceptionResponse();
+    } catch (const EGBT& e) {
+      // A request too long to be taken is answered, so that its client hears why and can
+      // go on; the other failures of block transfer leave nothing to answer.
+      if (e.Kind != egReceiveStreamOverflow) throw;
+      LogException(e);
+      answer = TMakeService::ExceptionPduTooLong();
     }
-    COSEMpduPtr answer;
-    if (kind == kNormal) {
+    if (received) {
       try {
         answer = HandleRequest(*service);
       } catch (const EDataProtection& e) {
         Logger().StringToLog(Format("*** DATA PROTECTION *** %s", e.what()));
         answer = TMakeService::ExceptionResponse();
       }
-    } else if (kind == kExceptionAnswer) {
-      answer = TMakeService::ExceptionResponse();
     }
     SendOrNoResponse(Stack, answer.get());
   } catch (const ENoResponse&) {
@@ -363,6 +369,10 @@ void TApplicationProcess::FailedWithoutAnswer(const std::exception& e) {
   // A link waiting for the answer to the failed request is released; a drop came before
   // any request was taken, and the next link's request may already be waiting.
   if (!dynamic_cast<const EHDLCDisconnected*>(&e)) NoResponseGenerated = true;
+  LogException(e);
+}
+
+void TApplicationProcess::LogException(const std::exception& e) {
   Logger().StringToLog(Format("*** EXCEPTION *** %s", e.what()));
 }
 

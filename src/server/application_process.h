@@ -73,6 +73,9 @@ struct TApplicationProcessOptions {
   std::string SerialDevice;
   // The clock of the state-change ticks.
   const IClock* Clock = nullptr;
+  // Octets of block data that one request by general block transfer may bring, when not
+  // the engine's own bound (tests lower it); 0: the engine's own.
+  int GBTMaxReceivedOctets = 0;
 };
 
 class TApplicationProcess : private TRequestSession {
@@ -114,6 +117,7 @@ class TApplicationProcess : private TRequestSession {
   void SendOrNoResponse(TSessionStack& Stack, const TCOSEMpdu* Answer);
   // A request that ended with an error and without answer.
   static void FailedWithoutAnswer(const std::exception& e);
+  static void LogException(const std::exception& e);
   void OnConnected(TProtocolLayerAbstract* Sender);
   void OnDisconnected(TProtocolLayerAbstract* Sender);
   static void OnLowerLayerLog(const std::vector<std::string>& Lines);

@@ -368,6 +368,20 @@ void TGBTProtocol::SendAbortGBT(const TSendCOSEMPduProc& send) {
   SendBlock(g, send);
 }
 
+void TGBTProtocol::DropRestOfStream(const TRecCOSEMPduFunc& rec) {
+  for (;;) {
+    COSEMpduPtr pdu = rec();
+    if (!pdu) return;
+    if (!TCOSEMPDUHelper::IsGeneralBlockTransfer(*pdu))
+      throw EGBT(egNewServiceStartedByPeer, std::string(), CopyOf(*pdu));
+    TGBT g;
+    GeneralBlockTransferToGBT(TCOSEMPDUHelper::AsGeneralBlockTransfer(*pdu), g);
+    if (g.IsAbort()) throw EGBT(egAbortGBTReceived);
+    Trace(TTraceInfo::ForSendRec(tkDiscardedGBT, g));
+    if (!g.STR) return;
+  }
+}
+
 bool TGBTProtocol::SendQueueDone() const {
   if (FSQ.IsEmpty()) return true;
   return Kind == gpServer && FSQ.Count() == 1 && FSQ.First().BD.empty();
@@ -407,7 +421,14 @@ bool TGBTProtocol::ApplicationLayerGBT(const TCOSEMpdu* FirstCOSEMPdu, const TRe
       if (!pdu) break;
       if (!TCOSEMPDUHelper::IsGeneralBlockTransfer(*pdu))
         throw EGBT(egNewServiceStartedByPeer, std::string(), CopyOf(*pdu));
-      ended = HandleBlockOfStream(*pdu);
+      try {
+        ended = HandleBlockOfStream(*pdu);
+      } catch (const EGBT& e) {
+        if (e.Kind == egReceiveStreamOverflow &&
+            TGeneralBlockTransferHelper::Streaming(TCOSEMPDUHelper::AsGeneralBlockTransfer(*pdu)))
+          DropRestOfStream(rec);
+        throw;
+      }
     }
     if (!CheckForGaps()) continue;
     PduStr data;

@@ -166,7 +166,8 @@ struct TGBTSettings {
 
 // A peer can make one exchange deliver at most 65535 blocks (the block numbers are 16 bits)
 // and at most this many octets of block data (an engine's MaxReceivedOctets, which only
-// tests lower); beyond it the exchange fails with EGBT "ReceiveStreamOverflow".
+// tests lower); beyond it the exchange fails with EGBT "ReceiveStreamOverflow", once the
+// rest of the peer's stream has been read.
 inline constexpr int kGBTMaxReceivedOctets = 4 * 1024 * 1024;
 inline constexpr int kGBTMaxBlockNumber = 65535;
 
@@ -221,7 +222,7 @@ class TGBTProtocol {
   void SetWPeerInitialValue(int w) { FWPeerInitialValue = w; }
   int MaxSentStreamSize() const { return FMaxSentStreamSize; }
   void SetMaxSentStreamSize(int n) { FMaxSentStreamSize = n; }
-  // A fuzz target lowers it to reach the bound without megabytes of fresh blocks.
+  // Tests and a fuzz target lower it to reach the bound without megabytes of blocks.
   int MaxReceivedOctets() const { return FMaxReceivedOctets; }
   void SetMaxReceivedOctets(int n) { FMaxReceivedOctets = n; }
   const std::string& Name() const { return FName; }
@@ -252,6 +253,10 @@ class TGBTProtocol {
   void SendBlock(const TGBT& g, const TSendCOSEMPduProc& send);
   int SendStream(const TSendCOSEMPduProc& send, bool& LBSent, int& StreamSize);
   bool SendQueueDone() const;
+  // Past the bound nothing more of the exchange is kept: the rest of the peer's stream is
+  // read and dropped, so that what answers it follows the stream's last block and no block
+  // of it is taken for the start of another exchange. A new service or an abort ends it.
+  void DropRestOfStream(const TRecCOSEMPduFunc& rec);
 
   TControlQueue FSQ;  // sent or to send, kept until the peer acknowledges them
   int FWSelfDefault = 1;

@@ -98,6 +98,7 @@ TGBTProtocol& MakeEngine(TTransferContext& TransferContext) {
   settings.SendStreams = info.SendStreams;
   settings.AnswerAbortToAbort = info.AnswerAbortToAbort;
   engine->ApplySettings(settings);
+  if (info.MaxReceivedOctets > 0) engine->SetMaxReceivedOctets(info.MaxReceivedOctets);
   const TLoggingContext* log = TransferContext.LoggingContext;
   engine->Initialize([log](const TTraceInfo& Info) {
     if (log) log->LogString(Info.ToString());
@@ -123,6 +124,15 @@ bool AnswerNeedsBlocks(const TTransferContext& TransferContext, const PduStr& Pd
   const TConformance* conformance = TransferContext.AgreedConformance();
   if (!conformance || !conformance->IsSet(cbGeneralBlockTransfer)) return false;
   return Pdu.size() > static_cast<size_t>(std::max(TransferContext.AgreedMaxSendPduSize, 0));
+}
+
+// A request the client started in the middle of an exchange ends that one: it is served
+// next, before whatever is still kept, as it came before that.
+void KeepNewService(TTransferContext& TransferContext, const TCOSEMpdu& Pdu) {
+  if (TransferContext.LoggingContext) TransferContext.LoggingContext->LogString("*** New service started by peer");
+  PduStr octets;
+  Pdu.EncodeToPduStr(octets);
+  TransferContext.ReceivedBufferInfo.Buffer.insert(0, octets);
 }
 
 }  // namespace
@@ -153,9 +163,19 @@ void TGeneralBlockTransfer::ReceivePdu(TTransferContext& TransferContext, TProto
     try {
       engine.ApplicationLayerGBT(first.get(), link.RecFunc(), link.SendProc(), ReceivedPdu);
     } catch (const EGBT& e) {
-      if (e.Kind != egAbortGBTReceived) throw;
       ReceivedPdu.clear();
-      link.AnswerAbort(engine);
+      if (e.Kind == egAbortGBTReceived) {
+        link.AnswerAbort(engine);
+      } else if (e.Kind == egNewServiceStartedByPeer && e.COSEMPdu &&
+                 (!TCOSEMPDUHelper::IsGeneralBlockTransfer(*e.COSEMPdu) || engine.LastBNDequeued() > 0)) {
+        // A block numbered 0 that is no abort starts no request; kept as the first block
+        // of the next, it would come back here for ever.
+        KeepNewService(TransferContext, *e.COSEMPdu);
+      } else {
+        // The request ends here; its answer, if any, goes whole.
+        TransferContext.GBTProtocol.reset();
+        throw;
+      }
     }
   }
   if (ReceivedPdu.empty()) CheckUserAbort();
@@ -185,11 +205,7 @@ void TGeneralBlockTransfer::SendPdu(TTransferContext& TransferContext, TProtocol
     }
   } catch (const EGBT& e) {
     if (e.Kind == egNewServiceStartedByPeer && e.COSEMPdu) {
-      if (TransferContext.LoggingContext) TransferContext.LoggingContext->LogString("*** New service started by peer");
-      // It came before whatever is still kept, so it is served first.
-      PduStr octets;
-      e.COSEMPdu->EncodeToPduStr(octets);
-      TransferContext.ReceivedBufferInfo.Buffer.insert(0, octets);
+      KeepNewService(TransferContext, *e.COSEMPdu);
     } else if (e.Kind == egAbortGBTReceived) {
       link.AnswerAbort(*engine);
     } else {

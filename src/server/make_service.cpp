@@ -16,22 +16,19 @@ const char* LastBlockText(bool LastBlock) { return LastBlock ? "01" : "00"; }
 
 COSEMpduPtr Make(const std::string& xml) { return TCOSEMPDUHelper::MakeFromXml(xml); }
 
+COSEMpduPtr ServiceNotAllowed(const char* ServiceError) {
+  return Make(std::string("<ExceptionResponse><StateError Value=\"ServiceNotAllowed\" /><ServiceError Value=\"") +
+              ServiceError + "\" /></ExceptionResponse>");
+}
+
 }  // namespace
 
 std::string DataAccessResultName(int Code) { return TEnum::GetString(T_DataAccessResult, Code); }
 std::string ActionResultName(int Code) { return TEnum::GetString(T_ActionResult, Code); }
 
-COSEMpduPtr TMakeService::ExceptionResponse() {
-  return Make(
-      "<ExceptionResponse><StateError Value=\"ServiceNotAllowed\" /><ServiceError Value=\"OperationNotPossible\" />"
-      "</ExceptionResponse>");
-}
-
-COSEMpduPtr TMakeService::ExceptionNotImplemented() {
-  return Make(
-      "<ExceptionResponse><StateError Value=\"ServiceNotAllowed\" /><ServiceError Value=\"ServiceNotSupported\" />"
-      "</ExceptionResponse>");
-}
+COSEMpduPtr TMakeService::ExceptionResponse() { return ServiceNotAllowed("OperationNotPossible"); }
+COSEMpduPtr TMakeService::ExceptionNotImplemented() { return ServiceNotAllowed("ServiceNotSupported"); }
+COSEMpduPtr TMakeService::ExceptionPduTooLong() { return ServiceNotAllowed("PduTooLong"); }
 
 // The most frequent answer is built from its octets (get-response, normal, invoke id, the
 // result): the same APDU as from its XML form, without rendering the value and reading it back.

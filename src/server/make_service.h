@@ -14,9 +14,10 @@ namespace zv {
 class TConformance;
 
 struct TMakeService {
-  // "OperationNotPossible" and "ServiceNotSupported".
+  // "ServiceNotAllowed" with "OperationNotPossible", "ServiceNotSupported" and "PduTooLong".
   static COSEMpduPtr ExceptionResponse();
   static COSEMpduPtr ExceptionNotImplemented();
+  static COSEMpduPtr ExceptionPduTooLong();
 
   // GetDataResult: a T_GetDataResult (its element is written as it is named).
   static COSEMpduPtr GetResponseNormal(const TCOSEMPduBase& GetDataResult, int InvokeIdAndPriority);

@@ -55,6 +55,8 @@ struct TGeneralBlockTransferInfo {
   uint32_t AdvertizedWindowSize = 0;
   bool SendStreams = false;
   bool AnswerAbortToAbort = false;
+  // The engine's bound on the block data of one request when positive, else its own.
+  int MaxReceivedOctets = 0;
 };
 
 // Octets received ahead of the APDU being assembled.

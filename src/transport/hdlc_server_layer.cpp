@@ -119,6 +119,7 @@ class THDLCServer {
   void AnswerRR() { Answer(fkRR); }
   void Refuse();
   void ResetSequence();
+  void ForgetLine();
   void HandleIFrame();
   void HandleRR();
   void AnswerOrPoll();
@@ -181,6 +182,7 @@ void THDLCServer::Execute() {
       failed = true;
     }
     if (StopRequest) {
+      ForgetLine();
       SetState(hlIdle);
       {
         std::lock_guard<std::mutex> g(FMutex);
@@ -190,9 +192,7 @@ void THDLCServer::Execute() {
     } else if (lineGone) {
       // Run again, the procedure would fail at once for ever on the dead line: the link
       // ends, and its user hears of it from Rec.
-      FPending.clear();
-      FPendingHead = 0;
-      FLineSilent = false;
+      ForgetLine();
       ParentProtocolLayer.SetLineGone(*lineGone);
       SetState(hlIdle);
       ParentProtocolLayer.DataReceived.Notify();
@@ -382,6 +382,18 @@ void THDLCServer::ResetSequence() {
   SSN = 0;
   Exchange.ReceivedData.clear();
   Exchange.Response.clear();
+}
+
+// A link that ends keeps nothing of its line for the next start: neither octets read ahead
+// nor a request or answer half done, nor one that nobody took.
+void THDLCServer::ForgetLine() {
+  FPending.clear();
+  FPendingHead = 0;
+  FLineSilent = false;
+  ResetSequence();
+  InFrame = TFrame();
+  ParentProtocolLayer.DataReceived.Clear();
+  ParentProtocolLayer.DataToSend.Clear();
 }
 
 // --- the link's modes --------------------------------------------------------------------

@@ -267,6 +267,57 @@ TEST_F(GBTSession, NewRequestInTheMiddleOfAnAnswerIsServed) {
   ExpectPlainAnswer(Get(kShort, 0xC3), ShortAnswer(0xC3));
 }
 
+// A request whose blocks bring more than one request may hold is answered with an
+// exception response once the client's stream has ended, whether the client keeps to the
+// server's window or streams every block at once: nothing of it is asked for again, and
+// the next request is served.
+TEST_F(GBTSession, RequestPastTheBoundIsAnswered) {
+  Start({{"CHKDoNotLogSupportingLayerFrames", "1"}});
+  const std::string tooLong =
+      "<ExceptionResponse><StateError Value=\"ServiceNotAllowed\" /><ServiceError Value=\"PduTooLong\" />"
+      "</ExceptionResponse>";
+  const size_t blockSize = 64000;
+  const int blocks = kGBTMaxReceivedOctets / static_cast<int>(blockSize) + 3;
+  const PduStr request = Get(kShort) + PduStr(blocks * blockSize - Get(kShort).size(), '\x5A');
+  for (const bool oneStream : {false, true}) {
+    SCOPED_TRACE(oneStream ? "one stream" : "the server's window");
+    TGBTClient gbt(Client);
+    gbt.TimeoutMs = 5000;
+    PduStr answer;
+    if (oneStream) {
+      for (int bn = 1; bn <= blocks; ++bn)
+        ASSERT_TRUE(gbt.SendBlock(TGBTClient::MakeBlock(bn == blocks, bn < blocks, 1, bn, 0,
+                                                        request.substr((bn - 1) * blockSize, blockSize))));
+      // The acknowledgements of the windows taken before the bound, then the answer.
+      TGBT block;
+      while (gbt.ReceiveBlock(block, &answer)) {
+      }
+    } else {
+      answer = gbt.Exchange(request, static_cast<int>(blockSize));
+    }
+    EXPECT_EQ(Flat(XmlOf(*TCOSEMPDUHelper::MakeFromPdu(answer))), tooLong);
+    ExpectPlainAnswer(Get(kShort), ShortAnswer());
+  }
+  EXPECT_EQ(Log().CountOf("*** EXCEPTION *** ReceiveStreamOverflow"), 2);
+  EXPECT_EQ(Log().CountOf("GAP   After"), 0);
+}
+
+// A request the client sends while its request by blocks is still coming in ends that one
+// and is served, as during an answer.
+TEST_F(GBTSession, NewRequestWhileARequestComesInIsServed) {
+  Start();
+  TGBTClient gbt(Client);
+  gbt.TimeoutMs = 5000;
+  TGBT block;
+  ASSERT_TRUE(gbt.SendBlock(TGBTClient::MakeBlock(false, false, 1, 1, 0, Get(kLong).substr(0, 6))));
+  ASSERT_TRUE(gbt.ReceiveBlock(block));
+  EXPECT_EQ(block.BNA, 1);
+  ExpectPlainAnswer(Get(kShort, 0xC2), ShortAnswer(0xC2));
+  EXPECT_TRUE(Log().WaitForText("*** New service started by peer"));
+  ExpectPlainAnswer(Get(kShort, 0xC3), ShortAnswer(0xC3));
+  EXPECT_EQ(Log().CountOf("*** EXCEPTION"), 0);
+}
+
 // An unconfirmed block from the client is an error the session logs; it goes on serving.
 TEST_F(GBTSession, UnconfirmedBlockIsLogged) {
   Start();

@@ -17,11 +17,13 @@
 #include <thread>
 #include <vector>
 
+#include "apdu/apdu_views.h"
 #include "apdu/cosem_pdu.h"
 #include "foundation/globals.h"
 #include "foundation/ini_file.h"
 #include "platform/serial_port.h"
 #include "server/application_process.h"
+#include "server/gbt.h"
 #include "server/hdlc_session_stack.h"
 #include "server/logical_device_wrapper.h"
 #include "server/misc_helpers.h"
@@ -66,10 +68,11 @@ bool ThreadCountFallsTo(int Count) {
 // A session of our own (the settings, a log pump, the example meter and the process),
 // started on the serial profile. Device, when not empty, is the test seam's device; with
 // Settings null the process-wide settings file is read; with DeviceXml empty no device is
-// loaded.
+// loaded. GBTBound: the bound on the block data of one request, when not the real one.
 class THdlcServer {
  public:
-  THdlcServer(const std::string& Device, const TSettings* Settings, const std::string& DeviceXml = Meter()) {
+  THdlcServer(const std::string& Device, const TSettings* Settings, const std::string& DeviceXml = Meter(),
+              int GBTBound = 0) {
     if (Settings) {
       char dir[] = "/tmp/zv_hdlcprofile_XXXXXX";
       FDir = mkdtemp(dir) ? dir : "/tmp";
@@ -84,6 +87,7 @@ class THdlcServer {
     TApplicationProcessOptions options;
     options.DeviceHolder = &FHolder;
     options.SerialDevice = Device;
+    options.GBTMaxReceivedOctets = GBTBound;
     FProcess = std::make_unique<TApplicationProcess>(options);
     FProcess->SetOnStateChanged([this] {
       { std::lock_guard<std::mutex> g(FMutex); }
@@ -238,6 +242,58 @@ TEST(HdlcProfile, AClientThatVanishedLeavesNoAssociationBehind) {
   EXPECT_FALSE(server.Log().Contains("AARQ received in Associated state"));
   EXPECT_TRUE(server.Stop());
   EXPECT_EQ(server.Log().CountOf("*** Disconnected"), 3);
+}
+
+// A client that breaks a rule of block transfer gets its answer in I frames, as over TCP:
+// a request started while its request by blocks comes in is served, and a request by
+// blocks past the bound is answered with an exception response, not with a bare RR. The
+// next request is served.
+TEST(HdlcProfile, ABlockTransferThatBreaksARuleIsAnswered) {
+  Pty pty;
+  ASSERT_TRUE(pty.Valid());
+  const TSettings settings;
+  THdlcServer server(pty.SlaveName, &settings, Meter(), 1000);
+  ASSERT_TRUE(server.Start());
+  THdlcClient client(pty);
+  client.Connect();
+  ASSERT_NE(client.RequestXml(AarqXml({})).find(kAccepted), std::string::npos);
+  auto block = [](int BN, const PduStr& Data) {
+    TGBT g;
+    g.W = 1;
+    g.BN = BN;
+    g.BD = Data;
+    return TGeneralBlockTransferHelper::MakeAPDU(g)->Encode();
+  };
+  auto acknowledged = [](const PduStr& Answer) {
+    if (Answer.empty() || static_cast<uint8_t>(Answer[0]) != 0xE0) return -1;
+    TGBT g;
+    const COSEMpduPtr pdu = TCOSEMPDUHelper::MakeFromPdu(Answer);
+    TGBTProtocol::GeneralBlockTransferToGBT(TCOSEMPDUHelper::AsGeneralBlockTransfer(*pdu), g);
+    return g.BNA;
+  };
+
+  const PduStr get = ApduFromXml(SerialNumberGet());
+  EXPECT_EQ(acknowledged(client.Request(block(1, get.substr(0, 5)))), 1);
+  EXPECT_NE(client.RequestXml(SerialNumberGet()).find(kSerialNumber), std::string::npos);
+  EXPECT_TRUE(server.Log().WaitForText("*** New service started by peer"));
+
+  // Blocks of 100 octets: the eleventh passes the bound of 1000.
+  std::string answer;
+  int bn = 1;
+  for (; bn <= 20; ++bn) {
+    const PduStr a = client.Request(block(bn, PduStr(100, '\x5A')));
+    if (acknowledged(a) != bn) {
+      answer = AnswerXml(a);
+      break;
+    }
+  }
+  EXPECT_EQ(bn, 11);
+  EXPECT_EQ(Flat(answer),
+            "<ExceptionResponse><StateError Value=\"ServiceNotAllowed\" /><ServiceError Value=\"PduTooLong\" />"
+            "</ExceptionResponse>");
+  EXPECT_NE(client.RequestXml(SerialNumberGet()).find(kSerialNumber), std::string::npos);
+  EXPECT_EQ(server.Log().CountOf("*** EXCEPTION *** ReceiveStreamOverflow"), 1);
+  EXPECT_TRUE(server.Stop());
 }
 
 // An answer of 300 octets leaves in I frames of 128, 128 and 47 octets (the header of the

@@ -54,7 +54,14 @@ PduStr TGBTClient::Run(const TCOSEMpdu* First) {
     return pdu;
   };
   PduStr answer;
-  FEngine->ApplicationLayerGBT(First, rec, send, answer);
+  try {
+    FEngine->ApplicationLayerGBT(First, rec, send, answer);
+  } catch (const EGBT& e) {
+    // An answer that comes whole (an exception response) ends the exchange as it is.
+    if (e.Kind != egNewServiceStartedByPeer || !e.COSEMPdu || TCOSEMPDUHelper::IsGeneralBlockTransfer(*e.COSEMPdu))
+      throw;
+    return e.COSEMPdu->Encode();
+  }
   return answer;
 }
 

@@ -26,8 +26,9 @@ class TGBTClient {
   // exchange); true drops the block as if it had been lost on the way.
   std::function<bool(int Count, const TGBT& Block)> Lose;
 
-  // Sends Apdu as blocks of BlockSize octets and answers the joined answer; the server's
-  // blocks are acknowledged as they come, all but the last (see AcknowledgeLast).
+  // Sends Apdu as blocks of BlockSize octets and answers the joined answer, or one that
+  // comes whole in the middle; the server's blocks are acknowledged as they come, all but
+  // the last (see AcknowledgeLast).
   PduStr Exchange(const PduStr& Apdu, int BlockSize);
   // Sends Apdu whole and answers the answer: joined when it comes as blocks (ByBlocks true),
   // else as it came. Empty when nothing came.

@@ -649,6 +649,28 @@ TEST_F(HdlcServerTest, StoppingWhileTheLinkWaitsForAnAnswer) {
   ExpectFromServer(fkI, 1, 0, kResponseLLC + Hex("C4"));
 }
 
+// A request that the link handed over and nobody took is gone when the link is stopped:
+// started again, the link hands over the next request and no old one.
+TEST_F(HdlcServerTest, ALinkStartedAgainKeepsNoRequestOfItsLastRun) {
+  Start();
+  Connect();
+  ToServer(IFrame(0, 0, kRequestLLC + kAARQ));
+  ASSERT_TRUE(WaitLogged("HDLC Rec. I  " + ByteStrToHexStr(kRequestLLC + kAARQ), 1));
+  Link.StopListening();
+  Link.StartListening();
+  std::promise<void> receiving;
+  auto received = std::async(std::launch::async, [this, &receiving] {
+    receiving.set_value();
+    return Link.Rec(&Ctx);
+  });
+  AbortOnExit guard;
+  receiving.get_future().wait();
+  Connect();
+  ToServer(IFrame(0, 0, kRequestLLC + kGET));
+  ASSERT_EQ(received.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(ByteStrToHexStr(received.get()), ByteStrToHexStr(kGET));
+}
+
 // A line whose device goes away (the client's end closes) ends the link: it falls idle
 // and reads the dead line no more, a receive waiting for a request ends with the port's
 // error, which gives the system's reason, and so does every later one. Started again on
