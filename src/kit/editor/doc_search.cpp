@@ -428,12 +428,12 @@ class TSearchMark {
 
 // Puts a mark at the match's start when the callback first changes the text, so that the
 // mark follows the callback's edits from there; a callback that changes nothing (the
-// view's) costs no mark. It listens while a replacement runs, which is inside a compound
-// edit (AddListener refuses there); it hears only edits.
+// view's) costs no mark. It listens while a replacement with a callback runs, which is
+// inside a compound edit (AddListener refuses there); it hears only edits.
 class TReplaceWatch : public TKitDocumentListener {
  public:
   explicit TReplaceWatch(TKitEditFindReplaceState& AState) : FState(AState), FDoc(*AState.Internal->Doc) {
-    FDoc.FCustomListeners.push_back(this);
+    if (AState.OnReplace) FDoc.FCustomListeners.push_back(this);
   }
   ~TReplaceWatch() override { std::erase(FDoc.FCustomListeners, this); }
   TReplaceWatch(const TReplaceWatch&) = delete;
