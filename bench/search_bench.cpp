@@ -4,11 +4,13 @@
 // growing windows before the caret), stepping through every match of an expression that can
 // take every character in either direction over a part of the text, and replace-all that
 // records its undo step, plain over the whole text and by a regular expression in either
-// direction over a part of it.
+// direction over a part of it; and a search and replace-all by an expression too costly for
+// the engine in places.
 #include <benchmark/benchmark.h>
 
 #include <map>
 #include <string>
+#include <utility>
 
 #include "device_text.h"
 #include "kit/editor/edit_document.h"
@@ -123,14 +125,16 @@ BENCHMARK_CAPTURE(StepThroughPart, quoted_backward, sdBackward, u"\"[^\"]*\"")
 BENCHMARK_CAPTURE(StepThroughPart, char_forward, sdForward, u"[^#]")->Arg(16'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(StepThroughPart, char_backward, sdBackward, u"[^#]")->Arg(16'000)->Unit(benchmark::kMillisecond);
 
-// Replace-all by a regular expression over state.range(0) characters, from the text's start
-// forward or from its end backward; backward meets the same matches, the last one first.
-void ReplaceAllRegex(benchmark::State& state, TKitEditSearchDirection ADirection, const TKitString& APattern) {
+// Replace-all over state.range(0) characters, from the text's start forward or from its end
+// backward, with a callback that counts the matches as the view's does; backward meets the
+// same matches, the last one first.
+void ReplaceAllPart(benchmark::State& state, TKitEditSearchDirection ADirection, TKitEditSearchOptions AOptions,
+                    const TKitString& APattern) {
   TKitEditDocument& doc = Part(static_cast<int>(state.range(0)));
   int64_t replaced = 0;
   for (auto _ : state) {
     const int start = ADirection == sdBackward ? doc.CharsCount() : 0;
-    auto st = doc.ReplacePatternAll(start, -1, ADirection, {soRegexp}, u"X", APattern,
+    auto st = doc.ReplacePatternAll(start, -1, ADirection, AOptions, u"X", APattern,
                                     [&](TObject*, const TKitEditFindReplaceState&, int&, TKitEditReplaceAction&) {
                                       ++replaced;
                                     });
@@ -141,13 +145,66 @@ void ReplaceAllRegex(benchmark::State& state, TKitEditSearchDirection ADirection
   }
   state.counters["matches"] = benchmark::Counter(static_cast<double>(replaced), benchmark::Counter::kAvgIterations);
 }
+void ReplaceAllRegex(benchmark::State& state, TKitEditSearchDirection ADirection, const TKitString& APattern) {
+  ReplaceAllPart(state, ADirection, {soRegexp}, APattern);
+}
 BENCHMARK_CAPTURE(ReplaceAllRegex, a_forward, sdForward, u"a")
     ->Arg(16'000)->Arg(64'000)->Arg(256'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReplaceAllRegex, a_backward, sdBackward, u"a")
     ->Arg(16'000)->Arg(64'000)->Arg(256'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReplaceAllRegex, astar_forward, sdForward, u"a*")
-    ->Arg(16'000)->Arg(64'000)->Arg(256'000)->Unit(benchmark::kMillisecond);
+    ->Arg(16'000)->Arg(64'000)->Arg(256'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(ReplaceAllRegex, astar_backward, sdBackward, u"a*")
     ->Arg(16'000)->Arg(64'000)->Arg(256'000)->Unit(benchmark::kMillisecond);
+// A plain word, as the view replaces it (with a callback).
+void ReplaceAllWord(benchmark::State& state) { ReplaceAllPart(state, sdForward, {soCaseSensitive}, u"Value"); }
+BENCHMARK(ReplaceAllWord)->Arg(256'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+
+// An expression whose starts in a run of 25 a's cost more than the engine's bound, over
+// state.range(0) repeats of the run and APiece: one search or replace-all, which stops at
+// the first run.
+TKitEditDocument& Costly(int ARepeats, const TKitString& APiece) {
+  static std::map<std::pair<int, TKitString>, TKitEditDocument*> docs;
+  TKitEditDocument*& doc = docs[{ARepeats, APiece}];
+  if (!doc) {
+    doc = new TKitEditDocument;
+    TKitString text;
+    for (int i = 0; i < ARepeats; ++i) text += TKitString(25, u'a') + APiece;
+    doc->RefreshText(text.data(), static_cast<int>(text.size()));
+  }
+  return *doc;
+}
+const TKitString kCostly = u"(?:a|a)*b|c";
+
+void CostlyFind(benchmark::State& state, TKitEditSearchDirection ADirection, const TKitString& APiece) {
+  TKitEditDocument& doc = Costly(static_cast<int>(state.range(0)), APiece);
+  for (auto _ : state) {
+    try {
+      auto st = doc.FindPatternFirst(ADirection == sdBackward ? doc.CharsCount() : 0, -1, ADirection, {soRegexp},
+                                     kCostly);
+      benchmark::DoNotOptimize(st);
+    } catch (const EKitEditSearchStopped&) {
+    }
+  }
+}
+BENCHMARK_CAPTURE(CostlyFind, forward, sdForward, u" c ")->Arg(800)->Arg(3200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CostlyFind, backward, sdBackward, u"c")->Arg(200)->Arg(800)->Unit(benchmark::kMillisecond);
+
+void CostlyReplaceAll(benchmark::State& state, TKitEditSearchDirection ADirection) {
+  TKitEditDocument& doc = Costly(static_cast<int>(state.range(0)), u" c ");
+  for (auto _ : state) {
+    try {
+      doc.ReplacePatternAll(ADirection == sdBackward ? doc.CharsCount() : 0, -1, ADirection, {soRegexp}, u"X",
+                            kCostly, [](TObject*, const TKitEditFindReplaceState&, int&, TKitEditReplaceAction&) {});
+    } catch (const EKitEditSearchStopped&) {
+    }
+    state.PauseTiming();
+    if (doc.CanUndo()) doc.Undo();
+    doc.ClearUndo();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK_CAPTURE(CostlyReplaceAll, forward, sdForward)->Arg(800)->Arg(3200)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CostlyReplaceAll, backward, sdBackward)->Arg(800)->Arg(3200)->Unit(benchmark::kMillisecond);
 
 }  // namespace

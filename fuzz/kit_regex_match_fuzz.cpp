@@ -76,17 +76,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       search.SetInputSource(&in);
       anchored.SetInputSource(&in);
       const bool found = search.Exec();
-      // A search that gave a start up may have found a later match.
-      bool limit = search.LimitExceeded() || search.GaveUpAt() >= 0;
+      bool anchoredLimit = false;
       int first = -1, len = -1;
       for (int p = base; p <= end && first < 0; ++p) {
         if (anchored.Exec(p)) first = p, len = anchored.GetMatchLen(0);
-        limit = limit || anchored.LimitExceeded();
+        anchoredLimit = anchoredLimit || anchored.LimitExceeded();
       }
-      if (!limit) {
+      if (!anchoredLimit && !search.LimitExceeded()) {
         Check(found == (first >= 0));
         if (found) Check(search.GetMatchPos(0) == first && search.GetMatchLen(0) == len);
       }
+      // A search that gave up tried every start before that place: none holds a match.
+      if (!anchoredLimit && search.LimitExceeded()) Check(first < 0 || first >= search.GaveUpAt());
     }
 
     // A sub-range, reported with NeedMore.
@@ -98,17 +99,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       CheckGroups(r, offset, std::min(end, offset + count));
       Check(r.GetMatchPos(0) + r.GetMatchLen(0) < std::min(end, offset + count) || needMore);
     }
-    Check(!r.LimitExceeded() || (needMore && !found));
-    // A start given up: NeedMore, no match or one that starts after it.
-    Check(r.GaveUpAt() < 0 || (needMore && r.GaveUpAt() >= offset && (!found || r.GetMatchPos(0) > r.GaveUpAt())));
-    Check(!r.LimitExceeded() || r.GaveUpAt() >= 0);
+    // A search that gave up found nothing, and tells where, with NeedMore.
+    Check(!r.LimitExceeded() || (needMore && !found && r.GaveUpAt() >= offset));
+    Check(r.LimitExceeded() == (r.GaveUpAt() >= 0));
     // Without NeedMore the answer is final: a longer range gives the same match.
     if (!needMore) {
       std::vector<int> groups;
       for (int g = 0; g < r.CompiledSubExpCount(); ++g) groups.push_back(r.GetMatchPos(g)), groups.push_back(r.GetMatchLen(g));
       for (int longer : {count + 1, count + 7, -1}) {
         const bool again = r.Exec(offset, longer);
-        if (r.LimitExceeded() || r.GaveUpAt() >= 0) continue;
+        if (r.LimitExceeded()) continue;
         Check(again == found);
         for (int g = 0; g < r.CompiledSubExpCount(); ++g)
           Check(r.GetMatchPos(g) == groups[2 * g] && r.GetMatchLen(g) == groups[2 * g + 1]);

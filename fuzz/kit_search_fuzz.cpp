@@ -9,11 +9,16 @@
 // repeated, long enough for the windows a backward step reads, and stepping back through
 // every match), a plain one the last occurrence before it. Replace-all in either direction,
 // over the whole text and over a part of it, replaces the matches the forward steps find in
-// the text as it was, and one undo brings the text back. A regular expression too costly for
-// the engine may stop a search (EKitEditSearchStopped), which leaves nothing to compare; what
-// a replace-all replaced before it stopped is one undo step too.
+// the text as it was, and one undo brings the text back. An input may lower the engine's
+// step budget of the searches under test, so that searches stop often
+// (EKitEditSearchStopped), and the reference is worked out on a document of its own with
+// the engine's budget: a search that stopped reported the reference's matches before the
+// place where it stopped and none past it, a replace-all replaced those forward (none
+// backward) as one undo step, and the view's steps leave the caret where it was.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -33,6 +38,33 @@ using fuzz::Script;
 constexpr char16_t kAlphabet[] = {u'a', u'b', u'A', u' ', u'\r', u'\n', u'.', u'*', u'(', u'[', u'$', u'\\'};
 
 TKitString TextOf(TKitEditDocument &ADoc) { return KitSegmentToStr(KitWholeSegment(ADoc.Chars())); }
+
+// The step budget of the searches under test: the engine's own for 0, else one that small
+// expressions already spend (no fixed part at all: the share per character alone).
+int64_t StepBudget(uint32_t AByte) {
+  static constexpr int64_t kBudgets[] = {0, 30, 500, 4000};
+  return AByte == 0 ? -1 : kBudgets[AByte % 4];
+}
+
+TKitEditDocument &WithText(TKitEditDocument &ADoc, const TKitString &AText, int64_t ABudget) {
+  ADoc.RefreshText(AText.data(), static_cast<int>(AText.size()));
+  ADoc.SetSearchStepBudget(ABudget);
+  return ADoc;
+}
+
+// A document of its own for the reference when the searches under test have a lower budget.
+class TReferenceDoc {
+ public:
+  TReferenceDoc(TKitEditDocument &ADoc, const TKitString &AText, int64_t ABudget) {
+    if (ABudget >= 0) WithText(*(FOwn = std::make_unique<TKitEditDocument>()), AText, -1);
+    FDoc = FOwn ? FOwn.get() : &ADoc;
+  }
+  TKitEditDocument &operator*() const { return *FDoc; }
+
+ private:
+  std::unique_ptr<TKitEditDocument> FOwn;
+  TKitEditDocument *FDoc;
+};
 
 std::vector<int> NaiveMatches(const TKitString &AText, const TKitString &APattern) {
   std::vector<int> r;
@@ -87,50 +119,96 @@ struct TExpectedBackward {
   Matches Forward;
 };
 
-void StepThrough(TKitEditDocument &doc, const TKitString &text, const TKitString &pattern,
-                 TKitEditSearchOptions opts, TKitEditSearchDirection dir, TKitEditFindReplaceStatePtr &st);
+// The expectation of a backward step from b, or none where the reference stopped too.
+bool ExpectBackward(TKitEditDocument &ref, int b, bool AFirst, TKitEditSearchOptions AOpts,
+                    const TKitString &APattern, const Matches &AWhole, bool &AAny, std::pair<int, int> &AMatch) {
+  try {
+    AAny = TExpectedBackward(ref, b, AOpts, APattern, AWhole).Get(AFirst, AMatch);
+    return true;
+  } catch (const EKitEditSearchStopped &) {
+    return false;
+  }
+}
 
-void Searches(TKitEditDocument &doc, const TKitString &text, const TKitString &pattern,
+void StepThrough(TKitEditDocument &doc, TKitEditDocument &ref, const TKitString &text, const TKitString &pattern,
+                 TKitEditSearchOptions opts, TKitEditSearchDirection dir, TKitEditFindReplaceStatePtr &st,
+                 std::vector<int> &found);
+
+// The matches the reference's forward steps over the whole text find, up to where it
+// stopped (AStoppedAt, -1 when it did not).
+Matches ReferenceSteps(TKitEditDocument &ref, TKitEditSearchOptions AOpts, const TKitString &APattern,
+                       int &AStoppedAt) {
+  Matches r;
+  AStoppedAt = -1;
+  try {
+    auto st = ref.FindPatternFirst(0, -1, sdForward, AOpts, APattern);
+    for (bool found = st != nullptr; found; found = ref.FindPatternNext(*st))
+      r.emplace_back(st->FoundSegment.Start, st->FoundSegment.Count);
+  } catch (const EKitEditSearchStopped &E) {
+    AStoppedAt = E.Offset;
+  }
+  return r;
+}
+
+void Searches(TKitEditDocument &doc, TKitEditDocument &ref, const TKitString &text, const TKitString &pattern,
               TKitEditSearchOptions opts, TKitEditSearchDirection dir) {
   const int n = doc.CharsCount();
   const int start = dir == sdForward ? 0 : n;
   TKitEditFindReplaceStatePtr st;
+  std::vector<int> found;
   try {
     st = doc.FindPatternFirst(start, -1, dir, opts, pattern);
-    StepThrough(doc, text, pattern, opts, dir, st);
+    StepThrough(doc, ref, text, pattern, opts, dir, st, found);
   } catch (const EKitRegExprError &) {
     Check(opts.Contains(soRegexp));
-  } catch (const EKitEditSearchStopped &) {
-    // An expression too costly for the engine somewhere: no answer to hold against.
+  } catch (const EKitEditSearchStopped &E) {
     Check(opts.Contains(soRegexp));
+    Check(E.Offset >= 0 && E.Offset <= n && E.Replaced == 0);
+    if (dir == sdBackward) {
+      // A backward step stops before where it began.
+      Check(E.Offset <= (found.empty() ? n : found.back()));
+      return;
+    }
+    // Forward: the matches before the place are the reference's, and the next one of the
+    // reference starts there or later; a larger budget goes at least as far.
+    Check(found.empty() || E.Offset >= found.back());
+    int refStop;
+    const Matches expected = ReferenceSteps(ref, opts, pattern, refStop);
+    Check(refStop < 0 || refStop >= E.Offset);
+    Check(found.size() <= expected.size());
+    for (size_t i = 0; i < found.size() && i < expected.size(); ++i) Check(found[i] == expected[i].first);
+    if (found.size() < expected.size()) Check(expected[found.size()].first >= E.Offset);
   }
 }
 
-void StepThrough(TKitEditDocument &doc, const TKitString &text, const TKitString &pattern,
-                 TKitEditSearchOptions opts, TKitEditSearchDirection dir, TKitEditFindReplaceStatePtr &st) {
+void StepThrough(TKitEditDocument &doc, TKitEditDocument &ref, const TKitString &text, const TKitString &pattern,
+                 TKitEditSearchOptions opts, TKitEditSearchDirection dir, TKitEditFindReplaceStatePtr &st,
+                 std::vector<int> &found) {
   const int n = doc.CharsCount();
-  std::vector<int> found;
   int last = dir == sdForward ? -1 : n + 1;
   const bool regex = opts.Contains(soRegexp);
   const bool plainExact = opts == TKitEditSearchOptions{soCaseSensitive};
   const int len = static_cast<int>(pattern.size());
-  const Matches whole = dir == sdBackward && regex ? ForwardSteps(doc, -1, opts, pattern) : Matches{};
+  int wholeStop = -1;
+  const Matches whole = regex ? ReferenceSteps(ref, opts, pattern, wholeStop) : Matches{};
   for (int steps = 0;; ++steps) {
     // Backward: the step from `last` against forward steps (a regular expression) or the
     // last occurrence wholly before it (plain text).
     if (dir == sdBackward && (regex || plainExact)) {
       const int b = std::min(last, n);
       std::pair<int, int> expected;
-      bool any;
+      bool any = false, known = true;
       if (regex) {
-        any = TExpectedBackward(doc, b, opts, pattern, whole).Get(steps == 0, expected);
+        known = wholeStop < 0 && ExpectBackward(ref, b, steps == 0, opts, pattern, whole, any, expected);
       } else {
         const size_t at = b >= len && len > 0 ? text.rfind(pattern, static_cast<size_t>(b - len)) : TKitString::npos;
         any = at != TKitString::npos;
         expected = {static_cast<int>(at), len};
       }
-      Check(any == (st != nullptr));
-      if (st) Check(expected == std::pair<int, int>(st->FoundSegment.Start, st->FoundSegment.Count));
+      if (known) {
+        Check(any == (st != nullptr));
+        if (st) Check(expected == std::pair<int, int>(st->FoundSegment.Start, st->FoundSegment.Count));
+      }
     }
     if (!st) break;
     Check(steps <= n + 2);
@@ -143,45 +221,93 @@ void StepThrough(TKitEditDocument &doc, const TKitString &text, const TKitString
     if (!doc.FindPatternNext(*st)) st.reset();
   }
   if (plainExact && dir == sdForward) Check(found == NaiveMatches(text, pattern));
+  // Forward steps that did not stop meet the reference's matches, which did not stop either.
+  if (regex && dir == sdForward) {
+    Check(wholeStop < 0 && found.size() == whole.size());
+    for (size_t i = 0; i < found.size() && i < whole.size(); ++i) Check(found[i] == whole[i].first);
+  }
 }
 
-// The text with every match that forward steps over [AFrom, AFrom + ACount) find replaced:
-// what replace-all makes in either direction.
-TKitString ForwardMatchesReplaced(TKitEditDocument &doc, const TKitString &text, const TKitString &pattern,
-                                  const TKitString &replacement, TKitEditSearchOptions opts, int AFrom = 0,
-                                  int ACount = -1) {
-  TKitString r;
-  size_t at = 0;
-  auto st = doc.FindPatternFirst(AFrom, ACount, sdForward, opts, pattern);
-  for (bool found = st != nullptr; found; found = doc.FindPatternNext(*st)) {
-    const size_t c = static_cast<size_t>(st->FoundSegment.Start);
-    r += text.substr(at, c - at);
-    r += st->FoundRegex && opts.Contains(soRegexpSubstitute) ? st->FoundRegex->Substitute(replacement) : replacement;
-    at = c + static_cast<size_t>(st->FoundSegment.Count);
+// The matches that the reference's forward steps over [AFrom, AFrom + ACount) find, each
+// with what replaces it, up to where its search stopped (-1 when it did not): what
+// replace-all replaces in either direction.
+struct TReplaceReference {
+  struct TMatch {
+    int Start, Count;
+    TKitString By;
+  };
+  std::vector<TMatch> Matches;
+  int StoppedAt = -1;
+
+  TReplaceReference(TKitEditDocument &ref, const TKitString &pattern, const TKitString &replacement,
+                    TKitEditSearchOptions opts, int AFrom = 0, int ACount = -1) {
+    try {
+      auto st = ref.FindPatternFirst(AFrom, ACount, sdForward, opts, pattern);
+      for (bool found = st != nullptr; found; found = ref.FindPatternNext(*st))
+        Matches.push_back({st->FoundSegment.Start, st->FoundSegment.Count,
+                           st->FoundRegex && opts.Contains(soRegexpSubstitute) ? st->FoundRegex->Substitute(replacement)
+                                                                              : replacement});
+    } catch (const EKitEditSearchStopped &E) {
+      StoppedAt = E.Offset;
+    }
   }
-  return r + text.substr(at);
+  // The text with the first ACount of the matches replaced.
+  TKitString Replaced(const TKitString &text, size_t ACount) const {
+    TKitString r;
+    size_t at = 0;
+    for (size_t i = 0; i < ACount; ++i) {
+      const size_t c = static_cast<size_t>(Matches[i].Start);
+      r += text.substr(at, c - at) + Matches[i].By;
+      at = c + static_cast<size_t>(Matches[i].Count);
+    }
+    return r + text.substr(at);
+  }
+};
+
+// A replace-all over [AFrom, ATo) of the text that stopped (E), against the reference:
+// forward, the reference's matches before the place where it stopped are replaced, the next
+// one starts there or later, and a larger budget went at least as far; backward, nothing is
+// replaced. One undo brings the text back.
+void CheckStoppedReplaceAll(TKitEditDocument &doc, const TKitString &text, const TReplaceReference &r,
+                            const EKitEditSearchStopped &E, TKitEditSearchDirection dir, int AFrom, int ATo) {
+  if (dir == sdBackward) {
+    Check(E.Replaced == 0 && TextOf(doc) == text && E.Offset >= AFrom && E.Offset <= ATo);
+    return;
+  }
+  const size_t k = static_cast<size_t>(E.Replaced);
+  Check(E.Replaced >= 0 && k <= r.Matches.size());
+  Check(TextOf(doc) == r.Replaced(text, k));
+  // Where the place stood in the text as it was.
+  int64_t at = E.Offset;
+  for (size_t i = 0; i < k; ++i) at -= static_cast<int64_t>(r.Matches[i].By.size()) - r.Matches[i].Count;
+  Check(at >= AFrom && at <= ATo);
+  if (k > 0) Check(r.Matches[k - 1].Start + r.Matches[k - 1].Count <= at);
+  if (k < r.Matches.size()) Check(r.Matches[k].Start >= at);
+  Check(r.StoppedAt < 0 || r.StoppedAt >= at);
+  if (doc.CanUndo()) doc.Undo();
+  Check(TextOf(doc) == text);
 }
 
 // Replace-all over the whole text: the matches of the text as it was replaced, in either
 // direction.
-void ReplaceAll(TKitEditDocument &doc, const TKitString &text, const TKitString &pattern,
+void ReplaceAll(TKitEditDocument &doc, TKitEditDocument &ref, const TKitString &text, const TKitString &pattern,
                 const TKitString &replacement, TKitEditSearchOptions opts, TKitEditSearchDirection dir) {
-  TKitString expected;
+  std::unique_ptr<TReplaceReference> r;
   try {
-    expected = ForwardMatchesReplaced(doc, text, pattern, replacement, opts);
+    r = std::make_unique<TReplaceReference>(ref, pattern, replacement, opts);
     doc.ReplacePatternAll(dir == sdForward ? 0 : doc.CharsCount(), -1, dir, opts, replacement, pattern, nullptr);
   } catch (const EKitRegExprError &) {
     Check(opts.Contains(soRegexp));
     Check(TextOf(doc) == text);
     return;
-  } catch (const EKitEditSearchStopped &) {
-    // What it replaced before it stopped is one undo step.
+  } catch (const EKitEditSearchStopped &E) {
     Check(opts.Contains(soRegexp));
-    if (doc.CanUndo()) doc.Undo();
-    Check(TextOf(doc) == text);
+    CheckStoppedReplaceAll(doc, text, *r, E, dir, 0, static_cast<int>(text.size()));
     return;
   }
-  Check(TextOf(doc) == expected);
+  // A larger budget goes at least as far.
+  Check(r->StoppedAt < 0);
+  Check(TextOf(doc) == r->Replaced(text, r->Matches.size()));
   if (opts == TKitEditSearchOptions{soCaseSensitive}) {
     TKitString naive;
     size_t at = 0;
@@ -199,21 +325,25 @@ void ReplaceAll(TKitEditDocument &doc, const TKitString &text, const TKitString 
 // Replace-all over a part of the text, forward from its start or backward from its end: the
 // matches of the forward steps over that part, which see the text around it.
 void RangeReplaceAll(Script &s, const TKitString &text, const TKitString &pattern, const TKitString &replacement,
-                     TKitEditSearchOptions opts) {
+                     TKitEditSearchOptions opts, int64_t budget) {
   TKitEditDocument doc;
-  doc.RefreshText(text.data(), static_cast<int>(text.size()));
+  WithText(doc, text, budget);
+  const TReferenceDoc ref(doc, text, budget);
   const int n = doc.CharsCount();
   const int from = s.Pick(n + 1);
   const int count = s.Pick(n - from + 1);
   const TKitEditSearchDirection dir = s.Byte() % 2 ? sdBackward : sdForward;
+  std::unique_ptr<TReplaceReference> r;
   try {
-    const TKitString expected = ForwardMatchesReplaced(doc, text, pattern, replacement, opts, from, count);
+    r = std::make_unique<TReplaceReference>(*ref, pattern, replacement, opts, from, count);
     doc.ReplacePatternAll(dir == sdForward ? from : from + count, count, dir, opts, replacement, pattern, nullptr);
-    Check(TextOf(doc) == expected);
+    Check(r->StoppedAt < 0);
+    Check(TextOf(doc) == r->Replaced(text, r->Matches.size()));
   } catch (const EKitRegExprError &) {
     Check(opts.Contains(soRegexp));
-  } catch (const EKitEditSearchStopped &) {
+  } catch (const EKitEditSearchStopped &E) {
     Check(opts.Contains(soRegexp));
+    CheckStoppedReplaceAll(doc, text, *r, E, dir, from, from + count);
   }
 }
 
@@ -221,48 +351,75 @@ void RangeReplaceAll(Script &s, const TKitString &text, const TKitString &patter
 // first step and one after a match, against the forward steps; then from its end back
 // through every match, which meets the matches of the forward steps over the whole text,
 // the last first.
-void BackwardOverLongText(Script &s, const TKitString &text, const TKitString &pattern, TKitEditSearchOptions opts) {
+void BackwardOverLongText(Script &s, const TKitString &text, const TKitString &pattern, TKitEditSearchOptions opts,
+                          int64_t budget) {
   TKitEditDocument doc;
-  doc.RefreshText(text.data(), static_cast<int>(text.size()));
+  WithText(doc, text, budget);
+  const TReferenceDoc ref(doc, text, budget);
   const int n = doc.CharsCount();
+  // A step that stops does so before where it began.
+  const auto stopped = [&](const EKitEditSearchStopped &E, int b) { Check(E.Offset >= 0 && E.Offset <= b); };
   try {
     // The steps back through every match from the end, and then, from that state, steps
     // from the offsets after a match.
-    const Matches forward = ForwardSteps(doc, -1, opts, pattern);
-    auto st = doc.FindPatternFirst(n, -1, sdBackward, opts, pattern);
+    const Matches forward = ForwardSteps(*ref, -1, opts, pattern);
+    TKitEditFindReplaceStatePtr st;
     Matches back;
-    for (bool found = st != nullptr; found && back.size() <= forward.size(); found = doc.FindPatternNext(*st))
-      back.emplace_back(st->FoundSegment.Start, st->FoundSegment.Count);
+    try {
+      st = doc.FindPatternFirst(n, -1, sdBackward, opts, pattern);
+      for (bool found = st != nullptr; found && back.size() <= forward.size(); found = doc.FindPatternNext(*st))
+        back.emplace_back(st->FoundSegment.Start, st->FoundSegment.Count);
+    } catch (const EKitEditSearchStopped &E) {
+      // The steps before it met the reference's last matches.
+      Check(back.size() <= forward.size() && std::equal(back.begin(), back.end(), forward.rbegin()));
+      stopped(E, back.empty() ? n : back.back().first);
+      return;
+    }
     Check(back == Matches(forward.rbegin(), forward.rend()));
     for (int i = 0; i < 3; ++i) {
       const int b = i == 0 ? n : s.Below(n + 1);
-      const TExpectedBackward expect(doc, b, opts, pattern, forward);
+      std::unique_ptr<TExpectedBackward> expect;
+      try {
+        expect = std::make_unique<TExpectedBackward>(*ref, b, opts, pattern, forward);
+      } catch (const EKitEditSearchStopped &) {
+        continue;
+      }
       std::pair<int, int> expected;
       if (i == 0) {
         // The first step from the end was the first of the steps back.
-        Check(expect.Get(true, expected) == !back.empty());
+        Check(expect->Get(true, expected) == !back.empty());
         if (!back.empty()) Check(expected == back.front());
       } else {
-        auto first = doc.FindPatternFirst(b, -1, sdBackward, opts, pattern);
-        Check(expect.Get(true, expected) == (first != nullptr));
-        if (first) Check(expected == std::pair<int, int>(first->FoundSegment.Start, first->FoundSegment.Count));
+        try {
+          auto first = doc.FindPatternFirst(b, -1, sdBackward, opts, pattern);
+          Check(expect->Get(true, expected) == (first != nullptr));
+          if (first) Check(expected == std::pair<int, int>(first->FoundSegment.Start, first->FoundSegment.Count));
+        } catch (const EKitEditSearchStopped &E) {
+          stopped(E, b);
+        }
       }
       if (!st) continue;
-      const bool found = doc.FindPatternNext(b, *st);
-      Check(expect.Get(false, expected) == found);
-      if (found) Check(expected == std::pair<int, int>(st->FoundSegment.Start, st->FoundSegment.Count));
+      try {
+        const bool found = doc.FindPatternNext(b, *st);
+        Check(expect->Get(false, expected) == found);
+        if (found) Check(expected == std::pair<int, int>(st->FoundSegment.Start, st->FoundSegment.Count));
+      } catch (const EKitEditSearchStopped &E) {
+        stopped(E, b);
+      }
     }
   } catch (const EKitRegExprError &) {
   } catch (const EKitEditSearchStopped &) {
+    // The reference stopped: nothing to compare.
   }
 }
 
 // Copies of the text, long enough that a backward step reads more than one window.
-void LongBackward(Script &s, const TKitString &text, const TKitString &pattern, TKitEditSearchOptions opts) {
+void LongBackward(Script &s, const TKitString &text, const TKitString &pattern, TKitEditSearchOptions opts,
+                  int64_t budget) {
   if (!opts.Contains(soRegexp) || text.empty()) return;
   TKitString copies;
   for (int i = 1 + s.Pick(48); i > 0; --i) copies += text;
-  BackwardOverLongText(s, copies, pattern, opts);
+  BackwardOverLongText(s, copies, pattern, opts, budget);
 }
 
 // The text with a piece of it repeated into a run longer than a backward step's first
@@ -270,14 +427,15 @@ void LongBackward(Script &s, const TKitString &text, const TKitString &pattern, 
 // Up to 600 characters, past the second window: an expression that backtracks over the
 // rest of the run at every start costs the square of its length in every step, and longer
 // runs made such inputs take most of the fuzzing time (copies of the text reach further).
-void LongRun(Script &s, const TKitString &text, const TKitString &pattern, TKitEditSearchOptions opts) {
+void LongRun(Script &s, const TKitString &text, const TKitString &pattern, TKitEditSearchOptions opts,
+             int64_t budget) {
   if (!opts.Contains(soRegexp) || text.empty()) return;
   const size_t from = static_cast<size_t>(s.Pick(static_cast<int>(text.size())));
   const size_t to = from + 1 + static_cast<size_t>(s.Pick(static_cast<int>(text.size() - from)));
   const TKitString piece = text.substr(from, to - from);
   TKitString run;
   for (int length = 1 + s.Below(600); run.size() < static_cast<size_t>(length);) run += piece;
-  BackwardOverLongText(s, text.substr(0, from) + run + text.substr(to), pattern, opts);
+  BackwardOverLongText(s, text.substr(0, from) + run + text.substr(to), pattern, opts, budget);
 }
 
 void Words(Script &s, TKitEditDocument &doc) {
@@ -295,10 +453,10 @@ void Words(Script &s, TKitEditDocument &doc) {
 }
 
 void ViewSession(Script &s, const TKitString &text, const TKitString &pattern, const TKitString &replacement,
-                 TKitEditSearchOptions opts) {
+                 TKitEditSearchOptions opts, int64_t budget) {
   TFakeEditHost host;
   TKitEditDocument doc;
-  doc.RefreshText(text.data(), static_cast<int>(text.size()));
+  WithText(doc, text, budget);
   TKitEditView view(host);
   view.SetDocument(&doc);
   static const TKitPromptResult answers[] = {prYes, prNo, prCancel};
@@ -307,7 +465,12 @@ void ViewSession(Script &s, const TKitString &text, const TKitString &pattern, c
                                      s.Byte() % 2 ? ssTextStartEnd : ssCursor};
   try {
     for (int i = 0; i < 6 && s.More(); ++i) {
-      switch (s.Byte() % 7) {
+      // Leaving incremental search moves the caret before a call begins.
+      const bool plain = !view.InIncrementalSearch();
+      const int caret = view.ScreenCache().CursorOffset().Offset;
+      const TKitString before = TextOf(doc);
+      const uint32_t step = s.Byte() % 7;
+      switch (step) {
         case 0: view.SearchFirst(args); break;
         case 1:
           if (view.SearchState() == stInSearch) view.SearchNext();
@@ -327,6 +490,17 @@ void ViewSession(Script &s, const TKitString &text, const TKitString &pattern, c
       }
       Check(!view.IsUpdating());
       Check(!doc.InsideCompoundEdit());
+      if (view.SearchStoppedAt() >= 0 && step <= 4 && plain) {
+        Check(opts.Contains(soRegexp));
+        if (step == 4) {
+          // What replace-all replaced before it stopped is one undo step.
+          if (view.SearchLastNumReplacements() > 0) view.InvokeCommand(sedUndo);
+        } else {
+          // A step that stopped leaves the caret where it was and the text as it was.
+          Check(view.ScreenCache().CursorOffset().Offset == caret);
+        }
+        Check(TextOf(doc) == before);
+      }
     }
   } catch (const EKitRegExprError &) {
     Check(opts.Contains(soRegexp));
@@ -343,15 +517,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const TKitString replacement = s.Text(kAlphabet, 3);
   TKitEditSearchOptions opts = TKitEditSearchOptions::FromBits(static_cast<uint8_t>(s.Byte() & 0x1F));
   const TKitEditSearchDirection dir = s.Byte() % 2 ? sdBackward : sdForward;
+  const int64_t budget = StepBudget(s.Byte());
   TKitEditDocument doc;
-  doc.RefreshText(text.data(), static_cast<int>(text.size()));
-  Searches(doc, text, pattern, opts, dir);
-  ReplaceAll(doc, text, pattern, replacement, opts, dir);
+  WithText(doc, text, budget);
+  const TReferenceDoc ref(doc, text, budget);
+  Searches(doc, *ref, text, pattern, opts, dir);
+  ReplaceAll(doc, *ref, text, pattern, replacement, opts, dir);
   Words(s, doc);
-  if (s.More()) LongBackward(s, text, pattern, opts);
+  if (s.More()) LongBackward(s, text, pattern, opts, budget);
   // A view costs more to make than all the above; an input with no steps left has no use for one.
-  if (s.More()) ViewSession(s, text, pattern, replacement, opts);
-  if (s.More()) RangeReplaceAll(s, text, pattern, replacement, opts);
-  if (s.More()) LongRun(s, text, pattern, opts);
+  if (s.More()) ViewSession(s, text, pattern, replacement, opts, budget);
+  if (s.More()) RangeReplaceAll(s, text, pattern, replacement, opts, budget);
+  if (s.More()) LongRun(s, text, pattern, opts, budget);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -101,7 +102,8 @@ TWordFilter FilterOf(TKitEditDocument& ADoc, const TKitEditFindReplaceState& ASt
 // text, so that anchors, word boundaries and look-ahead see what stands after e; only the
 // match must end by e. On a step after a match, an empty match at b, where that match
 // ended, is that match again: the step goes on from the next character (after a CR LF pair).
-// An engine that gave up before it found a match stops the search (EKitEditSearchStopped).
+// An engine that gave up stops the search (EKitEditSearchStopped) at the start it gave up
+// at: nothing is known of the matches from there on.
 bool RegexForwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool ASkipEmptyAtB,
                       const TWordFilter& AOk, int& c, int& len, int ALastStart = INT32_MAX) {
   int from = b;
@@ -246,7 +248,11 @@ bool PutEngineOn(TKitRegExp& ARe, int c, int len, int b) {
 // are kept in AWindow, and a later step from one of them takes the one before it: steps
 // whose matches end by that b find the same matches up to it as steps whose matches end
 // by the window's end, since a match the engine gave up for ending too late ends later
-// still, and the one that began at b is the empty match a later step leaves out.
+// still, and the one that began at b is the empty match a later step leaves out. Steps
+// that give up in a window stop the step where they gave up: the match it looks for may
+// be among the unknown ones from there on, and the matches before that place lie past it
+// in the direction of the step. So only the matches of a window whose steps gave up
+// nowhere are kept.
 bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool ASkipEmptyAtB,
                        const TWordFilter& AOk, TSearchBackWindow& AWindow, int& c, int& len) {
   if (AWindow.Valid && ASkipEmptyAtB) {
@@ -328,6 +334,7 @@ TKitEditFindReplaceStatePtr TKitEditDocument::CreateSearchState(int AStart, int 
     // "." stops at line ends; set before the pattern, as every modifier change recompiles.
     st->FoundRegex->SetModifierS(false);
     st->FoundRegex->SetExpression(APattern);
+    if (FSearchStepBudget >= 0) st->FoundRegex->SetStepBudget(FSearchStepBudget);
     st->Internal->ReSrc = std::make_unique<TKitRegexCharSeqSource>(FStorage);
     st->FoundRegex->SetInputSource(st->Internal->ReSrc.get());
   }
@@ -356,6 +363,8 @@ bool TKitEditDocument::SearchStep(TKitEditFindReplaceState& AState, int ANewStar
   if (TKitRegExp* re = AState.FoundRegex.get()) {
     AState.Internal->ReSrc->Reset();
     re->SetExpression(AState.Pattern);
+    // However many starts the step meets that are costly, it costs about one bound.
+    re->ShareStepBound(std::abs(b - e));
     bool found;
     if (backward) {
       // The matches kept from the last backward step hold while nothing they rest on changed.
@@ -415,6 +424,50 @@ class TSearchMark {
   IKitMarkPtr FMark;
 };
 
+}  // namespace
+
+// Puts a mark at the match's start when the callback first changes the text, so that the
+// mark follows the callback's edits from there; a callback that changes nothing (the
+// view's) costs no mark. It listens while a replacement with a callback runs, which is
+// inside a compound edit (AddListener refuses there); it hears only edits.
+class TReplaceWatch : public TKitDocumentListener {
+ public:
+  explicit TReplaceWatch(TKitEditFindReplaceState& AState) : FState(AState), FDoc(*AState.Internal->Doc) {
+    if (AState.OnReplace) FDoc.FCustomListeners.push_back(this);
+  }
+  ~TReplaceWatch() override { std::erase(FDoc.FCustomListeners, this); }
+  TReplaceWatch(const TReplaceWatch&) = delete;
+  TReplaceWatch& operator=(const TReplaceWatch&) = delete;
+
+  void Watch(int APos) {
+    FPos = APos;
+    FMark.reset();
+    FWatching = true;
+  }
+  // Where the watched place stands now; the watch ends.
+  int End() {
+    FWatching = false;
+    const int pos = FMark ? FMark->Pos() : FPos;
+    FMark.reset();
+    return pos;
+  }
+  void BeforeInsert(int, int) override { Mark(); }
+  void BeforeDelete(int, int) override { Mark(); }
+
+ private:
+  void Mark() {
+    if (FWatching && !FMark) FMark = std::make_unique<TSearchMark>(FState, FPos);
+  }
+
+  TKitEditFindReplaceState& FState;
+  TKitEditDocument& FDoc;
+  int FPos = 0;
+  bool FWatching = false;
+  std::unique_ptr<TSearchMark> FMark;
+};
+
+namespace {
+
 // Replaces the match in AState.FoundSegment as the callback decides (with APrepared as the
 // new text when given); False when the callback cancels. A callback that edits the text
 // moves the match: a mark at its start follows the edits, so that the replacement goes
@@ -422,8 +475,8 @@ class TSearchMark {
 // callback replaced itself (its deletion and insertion there move the mark to the end of
 // the new text) ends where the mark is. AEdited tells whether the callback changed the
 // text other than by replacing its match where it was.
-bool ReplaceFound(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState, const TKitString* APrepared,
-                  bool* AEdited = nullptr) {
+bool ReplaceFound(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState, TReplaceWatch& AWatch,
+                  const TKitString* APrepared, bool* AEdited = nullptr) {
   int c = AState.FoundSegment.Start, len = AState.FoundSegment.Count;
   TKitEditReplaceAction action = raReplaceAuto;
   int count = len;
@@ -431,16 +484,17 @@ bool ReplaceFound(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState, cons
   if (AState.OnReplace) {
     const int before = ADoc.CharsCount();
     const uint64_t changes = TextChanges(ADoc);
-    const TSearchMark mark(AState, c);
+    AWatch.Watch(c);
     AState.OnReplace(&ADoc, AState, count, action);
+    const int at = AWatch.End();
     const int n = ADoc.CharsCount();
     if (TextChanges(ADoc) != changes) {
       const int old = c;
       if (action == raReplacedByCallback) {
-        count = KitClamp(count, 0, mark.Pos());
-        c = mark.Pos() - count;
+        count = KitClamp(count, 0, at);
+        c = at - count;
       } else {
-        c = mark.Pos();
+        c = at;
         len = std::min(len, n - c);
       }
       AState.FoundSegment = KitMakeSegment(c, len, &ADoc.Chars());
@@ -488,6 +542,7 @@ std::vector<TFoundMatch> ForwardMatches(TKitEditDocument& ADoc, TKitEditFindRepl
   if (TKitRegExp* re = AState.FoundRegex.get()) {
     AState.Internal->ReSrc->Reset();
     re->SetExpression(AState.Pattern);
+    re->ShareStepBound(ATo - AFrom);
     const bool substitute = AState.Options.Contains(soRegexpSubstitute);
     try {
       RegexForwardSteps(*re, chars, AFrom, ATo, ASkipEmptyAtFrom, ok, [&](int c, int len) {
@@ -513,8 +568,10 @@ std::vector<TFoundMatch> ForwardMatches(TKitEditDocument& ADoc, TKitEditFindRepl
 // it); forward they are met from the first to the last, each one moved by what the
 // replacements before it added, backward from the last to the first, where each one's
 // offset holds. Answers whether the first one met was not cancelled. A search that stopped
-// has the matches before the place where it stopped replaced, then raises
-// EKitEditSearchStopped with that place, which a mark keeps through the replacements.
+// raises EKitEditSearchStopped with the place where it stopped once the matches met before
+// that place are replaced: forward, those it found, the place kept through their
+// replacements by a mark; backward, none, as the matches it found lie before that place,
+// past it in the direction of the search, and those it would meet first are unknown.
 bool ReplaceAllMatches(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState) {
   if (AState.Pattern.empty()) return false;
   const bool backward = AState.Direction == sdBackward;
@@ -523,20 +580,29 @@ bool ReplaceAllMatches(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState)
   const int e = KitClamp(AState.EndM->get_Pos(), 0, n);
   if (backward ? s < e : e < s) return false;
   const bool substitute = AState.FoundRegex && AState.Options.Contains(soRegexpSubstitute);
-  int stoppedAt;
-  std::vector<TFoundMatch> matches =
-      ForwardMatches(ADoc, AState, std::min(s, e), std::max(s, e), false, false, stoppedAt);
-  std::unique_ptr<TSearchMark> stop;
-  if (stoppedAt >= 0) stop = std::make_unique<TSearchMark>(AState, stoppedAt);
-  if (backward) std::reverse(matches.begin(), matches.end());
-  bool first = true;
   int replaced = 0;
+  std::unique_ptr<TSearchMark> stop;
+  // The matches of [AFrom, ATo) in the order they are met.
+  const auto toMeet = [&](int AFrom, int ATo, bool ASkipEmptyAtFrom, bool ADropEmptyAtEnd) {
+    int stoppedAt;
+    std::vector<TFoundMatch> r = ForwardMatches(ADoc, AState, AFrom, ATo, ASkipEmptyAtFrom, ADropEmptyAtEnd, stoppedAt);
+    stop.reset();
+    if (stoppedAt >= 0) {
+      if (backward) throw EKitEditSearchStopped(stoppedAt, replaced);
+      stop = std::make_unique<TSearchMark>(AState, stoppedAt);
+    }
+    if (backward) std::reverse(r.begin(), r.end());
+    return r;
+  };
+  std::vector<TFoundMatch> matches = toMeet(std::min(s, e), std::max(s, e), false, false);
+  TReplaceWatch watch(AState);
+  bool first = true;
   int shift = 0;  // forward: what the replacements so far added before the matches still to meet
   for (size_t i = 0; i < matches.size();) {
     const TFoundMatch m = std::move(matches[i++]);
     AState.FoundSegment = KitMakeSegment(m.Start + shift, m.Count, &ADoc.Chars());
     bool edited;
-    if (!ReplaceFound(ADoc, AState, substitute ? &m.Text : nullptr, &edited)) return !first;
+    if (!ReplaceFound(ADoc, AState, watch, substitute ? &m.Text : nullptr, &edited)) return !first;
     first = false;
     if (AState.LastReplaceAction == raReplaceAuto || AState.LastReplaceAction == raReplacedByCallback) ++replaced;
     if (!edited) {
@@ -551,14 +617,11 @@ bool ReplaceAllMatches(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState)
     const int end = KitClamp(AState.EndM->get_Pos(), 0, count);
     if (backward) {
       const int to = std::min(start, count);
-      matches = ForwardMatches(ADoc, AState, std::min(end, to), to, false, true, stoppedAt);
-      std::reverse(matches.begin(), matches.end());
+      matches = toMeet(std::min(end, to), to, false, true);
     } else {
       const int from = std::min(start + AState.FoundSegment.Count, count);
-      matches = ForwardMatches(ADoc, AState, from, std::max(from, end), true, false, stoppedAt);
+      matches = toMeet(from, std::max(from, end), true, false);
     }
-    stop.reset();
-    if (stoppedAt >= 0) stop = std::make_unique<TSearchMark>(AState, stoppedAt);
     shift = 0;
     i = 0;
   }
@@ -570,7 +633,8 @@ bool ReplaceAllMatches(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState)
 
 bool TKitEditDocument::ReplaceStep(TKitEditFindReplaceState& AState, int ANewStart, bool AFirst) {
   if (!SearchStep(AState, ANewStart, AFirst)) return false;
-  return ReplaceFound(*this, AState, nullptr);
+  TReplaceWatch watch(AState);
+  return ReplaceFound(*this, AState, watch, nullptr);
 }
 
 TKitEditFindReplaceStatePtr TKitEditDocument::FindPatternFirst(int AOffset, const TKitString& APattern) {

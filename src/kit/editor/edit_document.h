@@ -323,6 +323,10 @@ class TKitEditDocument : public TKitCustomComponent {
                                                 TKitEditSearchOptions AOptions, const TKitString& AReplacement,
                                                 const TKitString& APattern, const TKitEditReplaceEvent& AOnReplace);
   void ReplacePatternClose(TKitEditFindReplaceStatePtr& AState) { AState.reset(); }
+  // The fixed part of the step bound of the regular-expression searches that start from
+  // now on (-1: the engine's own); fuzzing sets a small one, so that searches stop often.
+  int64_t SearchStepBudget() const { return FSearchStepBudget; }
+  void SetSearchStepBudget(int64_t AValue) { FSearchStepBudget = AValue; }
   // Word navigation over ASeparators plus space, TAB, CR and LF (the document's full word
   // separators when ASeparators is empty); AMaxCount -1 means no limit. Offsets, or -1.
   int FindNextWordStart(int AOffset, int AMaxCount, const TKitString& ASeparators);
@@ -357,6 +361,7 @@ class TKitEditDocument : public TKitCustomComponent {
   friend class TMarkCollection;
   friend class TMark;
   friend class TKitEditParserSchemeCollection;
+  friend class TReplaceWatch;
 
   // --- loading (doc_loading.cpp) ---
   // Opens the file for reading and hands it to ALoad.
@@ -479,6 +484,7 @@ class TKitEditDocument : public TKitCustomComponent {
   TKitDocStatusChanges FChanges = 0;
   TKitString FWordSeparators;
   TKitString FFullWordSeparators;
+  int64_t FSearchStepBudget = -1;
   int FDelayedEventLock = 0;
   bool FModified = false;
   bool FModifiedFixed = false;

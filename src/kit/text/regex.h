@@ -8,11 +8,10 @@
 //
 // The matcher keeps its backtracking state on a heap stack, never on the call stack. The
 // stack (kitRegexMaxFrames) and the steps of one Exec (kitRegexStepBudget plus
-// kitRegexStepsPerCode per code of the range) are bounded. A search whose start runs out
-// of them gives that start up and tries the later ones, each with a slice of a second
-// budget as large as the first, so that one costly start does not hide a cheap later
-// match; an Exec that runs out of both reports no match, with NeedMore and LimitExceeded
-// set.
+// kitRegexStepsPerCode per code of the range) are bounded. An Exec that runs out of them
+// reports no match, with NeedMore and LimitExceeded set and the start it gave up at: no
+// later start is tried, as nothing is known of the matches from there on. A caller that
+// runs Exec after Exec over a text can bound them all as one (ShareStepBound).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -118,8 +117,6 @@ struct TKitRegexNode {
 constexpr int kitRegexMaxFrames = 4 * 1024 * 1024;
 constexpr int64_t kitRegexStepBudget = 1'000'000;
 constexpr int64_t kitRegexStepsPerCode = 64;
-// The later starts of a search that gave one up get this part of the Exec's bound each.
-constexpr int64_t kitRegexStartSliceDivisor = 16;
 
 class TKitRegExp : public TObject {
  public:
@@ -183,14 +180,19 @@ class TKitRegExp : public TObject {
   // The last Exec gave up because its backtracking exceeded the bounds (and reported no
   // match, with NeedMore set).
   bool LimitExceeded() const { return FLimitExceeded; }
-  // The first start the last Exec gave up for exceeding the bounds, -1 when none: with a
-  // match, one that starts later (NeedMore set, as a larger range brings a larger bound);
-  // without one, where the search ran out.
+  // The start the last Exec gave up at for exceeding the bounds (LimitExceeded), -1 when
+  // it did not: no match starts between its offset and there, and nothing is known of
+  // the matches that start from there on.
   int GaveUpAt() const { return FGaveUpAt; }
   // The fixed part of an Exec's step bound (kitRegexStepBudget unless set); fuzzing sets
   // a small one so that pathological expressions give up quickly.
   int64_t StepBudget() const { return FStepBudget; }
   void SetStepBudget(int64_t AValue) { FStepBudget = AValue; }
+  // The Execs from now on share the step bound of one Exec over ACount codes: each runs on
+  // what the ones before it left, so that a search made of many Execs costs at most about
+  // one bound, however many costly places it meets. A negative ACount gives each Exec its
+  // own bound again (the default).
+  void ShareStepBound(int ACount);
   // Group Idx of the last match; -1 for a group that did not take part or does not exist.
   int GetMatchPos(int Idx) const;
   int GetMatchLen(int Idx) const;
@@ -299,7 +301,6 @@ class TKitRegExp : public TObject {
   bool ExecFrom(int AOffset, int ACount, int ALastStart = INT32_MAX, int AEndBy = INT32_MAX);
   bool Search(int AOffset);
   bool MatchHere(int APos);
-  bool MatchSliced(int APos);
   bool TryStarts(int& APos, int ALastStart);
   void AbandonMatch();
   bool MatchPrim(int AStart);
@@ -352,9 +353,8 @@ class TKitRegExp : public TObject {
   int64_t FStepBudget = kitRegexStepBudget;
   bool FLimitExceeded = false;
   int FGaveUpAt = -1;
-  // After a start was given up: the steps left for the later ones, and each one's slice.
-  int64_t FSpareSteps = 0;
-  int64_t FStartSlice = 0;
+  // What is left of the bound the Execs share, -1 when each has its own.
+  int64_t FSharedSteps = -1;
   TKitIntArray FScratch;
 
   // Compiler state.

@@ -647,39 +647,21 @@ void TKitRegExp::AbandonMatch() {
   ClearMatches();
 }
 
-// A start after one was given up, on its own slice of the second bound: a start that runs
-// out of its slice is given up too, and the Exec gives up once that bound is spent.
-bool TKitRegExp::MatchSliced(int APos) {
-  if (FSpareSteps <= 0) throw TAbortMatch();
-  FSteps = 0;
-  FStepLimit = std::min(FSpareSteps, FStartSlice);
-  try {
-    const bool found = MatchHere(APos);
-    FSpareSteps -= FSteps;
-    return found;
-  } catch (const TAbortMatch&) {
-    AbandonMatch();
-    FSpareSteps -= FStepLimit;
-    return false;
-  }
-}
-
 // The starts from APos on, up to the first that matches; APos is the start being tried.
 bool TKitRegExp::TryStarts(int& APos, int ALastStart) {
-  const auto attempt = [this](int AStart) { return FGaveUpAt < 0 ? MatchHere(AStart) : MatchSliced(AStart); };
   if (FRegStart < 0) {
     for (; APos <= ALastStart; ++APos)
-      if (PassesFirstChar(APos) && attempt(APos)) return true;
+      if (PassesFirstChar(APos) && MatchHere(APos)) return true;
     return false;
   }
   for (; APos <= FInputEnd; ++APos) {
     const int next = NextCandidate(APos);
     if (next < 0) {
       APos = FInputEnd;
-      return FInputEnd <= ALastStart && attempt(FInputEnd);
+      return FInputEnd <= ALastStart && MatchHere(FInputEnd);
     }
     APos = next;
-    if (attempt(APos)) return true;
+    if (MatchHere(APos)) return true;
   }
   return false;
 }
@@ -754,25 +736,18 @@ bool TKitRegExp::Search(int AOffset) {
   // Every match holds the must-have literal, whatever the start node.
   if (FRegmustExact >= 0 && FindLiteral(FMustSearch, AOffset, std::min(FInputEnd, FEndBy)) < 0) return false;
   FNeedMore = false;
-  bool found = false;
   const int lastStart = std::min(FInputEnd, FLastStart);
-  // The first start that runs out of the Exec's steps is given up, and every later one runs
-  // on its own slice of a second bound as large as the first (MatchSliced), so that a costly
-  // start cannot hide a cheap match after it. Until then the steps count as they always did.
-  for (int p = AOffset;;) {
-    try {
-      found = TryStarts(p, lastStart);
-      break;
-    } catch (const TAbortMatch&) {
-      if (FGaveUpAt >= 0) throw;
-      AbandonMatch();
-      FGaveUpAt = p++;
-      FSpareSteps = FStepLimit;
-      FStartSlice = std::max<int64_t>(1, FStepLimit / kitRegexStartSliceDivisor);
-    }
+  // The start that runs out of the Exec's steps ends the search there: a match at a later
+  // start could lie past the one that start held.
+  int p = AOffset;
+  bool found;
+  try {
+    found = TryStarts(p, lastStart);
+  } catch (const TAbortMatch&) {
+    FGaveUpAt = p;
+    throw;
   }
-  // A start given up could have held an earlier match, which a larger bound could find.
-  if (!found || FGaveUpAt >= 0) FNeedMore = true;
+  if (!found) FNeedMore = true;
   return found;
 }
 
@@ -797,11 +772,10 @@ bool TKitRegExp::ExecFrom(int AOffset, int ACount, int ALastStart, int AEndBy) {
   FSteps = 0;
   // The share per code counts the codes a match can take.
   FStepLimit = FStepBudget + kitRegexStepsPerCode * (std::min<int64_t>(FInputEnd, FEndBy) - AOffset);
+  if (FSharedSteps >= 0) FStepLimit = std::min(FStepLimit, FSharedSteps);
+  bool found = false;
   try {
-    if (Search(AOffset)) return true;
-    // No match after a start was given up: that start might have held one.
-    FLimitExceeded = FGaveUpAt >= 0;
-    return false;
+    found = Search(AOffset);
   } catch (const TAbortMatch&) {
     // Too much backtracking: no match rather than an endless or unbounded search. A
     // larger range brings a larger budget, so more codes could still change the answer.
@@ -811,7 +785,12 @@ bool TKitRegExp::ExecFrom(int AOffset, int ACount, int ALastStart, int AEndBy) {
     FLimitExceeded = true;
     FNeedMore = true;
   }
-  return false;
+  if (FSharedSteps >= 0) FSharedSteps = std::max<int64_t>(0, FSharedSteps - FSteps);
+  return found;
+}
+
+void TKitRegExp::ShareStepBound(int ACount) {
+  FSharedSteps = ACount < 0 ? -1 : FStepBudget + kitRegexStepsPerCode * ACount;
 }
 
 }  // namespace zv

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/editor/edit_document.h"
@@ -511,60 +512,158 @@ TEST(DocSearchTest, FindPreviousInsideALongRunStopsAtItsStart) {
   EXPECT_EQ(st->FoundSegment.Count, 1000);
 }
 
-// A search over a run of a's where every start before the last ones costs more than the
-// engine's bound: the first starts are given up and the later ones still searched.
-TEST(DocSearchTest, ASearchThatGivesUpSaysWhere) {
-  const TKitEditSearchOptions re{soRegexp};
-  const TKitString costly = u"(?:a|a)*b|$";
-  // A costly start hides no cheap match after it, in either direction.
-  Doc cheap(TKitString(23, u'a'));
-  for (const TKitEditSearchDirection dir : {sdForward, sdBackward}) {
-    auto st = cheap.doc.FindPatternFirst(dir == sdForward ? 0 : 23, -1, dir, re, costly);
-    ASSERT_TRUE(st);
-    EXPECT_EQ(st->FoundSegment.Start, 23);
-    EXPECT_EQ(st->FoundSegment.Count, 0);
-  }
-  Doc afterBreak(u"aa\n" + TKitString(1177, u'a') + u"b");
-  EXPECT_EQ(AllMatches(afterBreak.doc, 0, sdForward, re, u"a*$"), (Matches{{0, 2}, {1181, 0}}));
+// A step bound small enough that the searches of the tests that stop are quick.
+constexpr int64_t kSmallStepBudget = 4000;
 
-  // Every start of a long run costly: a step raises where the search began giving up.
-  const TKitString text = u"c c " + TKitString(60, u'a') + u" c";
-  const TKitString pattern = u"(?:a|a)*b|c";
-  for (const TKitEditSearchDirection dir : {sdForward, sdBackward}) {
-    Doc d(text);
-    const int from = dir == sdForward ? 3 : d.doc.CharsCount();
-    bool stopped = false;
-    try {
-      d.doc.FindPatternFirst(from, -1, dir, re, pattern);
-    } catch (const EKitEditSearchStopped& E) {
-      EXPECT_EQ(E.Offset, 4);
-      EXPECT_EQ(E.Replaced, 0);
-      stopped = true;
-    }
-    EXPECT_TRUE(stopped);
+// The matches that steps from AOffset report, up to where the search stopped (-1 when it
+// did not).
+std::pair<Matches, int> MatchesUntilStop(TKitEditDocument& ADoc, int AOffset, TKitEditSearchDirection ADir,
+                                         const TKitString& APattern) {
+  Matches r;
+  try {
+    auto st = ADoc.FindPatternFirst(AOffset, -1, ADir, {soRegexp}, APattern);
+    for (bool found = st != nullptr; found && r.size() <= 100; found = ADoc.FindPatternNext(*st))
+      r.emplace_back(st->FoundSegment.Start, st->FoundSegment.Count);
+  } catch (const EKitEditSearchStopped& E) {
+    EXPECT_EQ(E.Replaced, 0);
+    return {r, E.Offset};
   }
-  // Replace-all, either way, replaces what it found before that place, as one undo step,
-  // and raises with the count and the place as it stands after the replacements.
-  for (const TKitEditSearchDirection dir : {sdForward, sdBackward}) {
+  return {r, -1};
+}
+
+// Every start in a run of a's costs more than the engine's bound, until the last few:
+// nothing is known of the matches from the place where the engine gave up, so no match
+// past it, in the direction of the search, is reported, even where every a matches.
+TEST(DocSearchTest, ASearchStopsWhereTheEngineGaveUp) {
+  const TKitString run(14, u'a');
+  const TKitString a20(20, u'a'), a25(25, u'a');
+  const TKitString everyA = u"(?:a|a)*c|a";
+  struct Row {
+    TKitString Text;
+    TKitString Pattern;
+    TKitEditSearchDirection Dir;
+    Matches Expected;
+    int StoppedAt;
+  };
+  const Row rows[] = {
+      {a20, everyA, sdForward, {}, 0},
+      {a25, everyA, sdForward, {}, 0},
+      {a25, everyA, sdBackward, {}, 0},
+      // A costly start hides neither its own match nor a cheap one after it.
+      {TKitString(23, u'a'), u"(?:a|a)*b|$", sdForward, {}, 0},
+      {TKitString(23, u'a'), u"(?:a|a)*b|$", sdBackward, {}, 0},
+      // A match before the place is found as before.
+      {u"a\n" + run, everyA, sdForward, {{0, 1}}, 2},
+      {u"c c " + run + u" c", u"(?:a|a)*b|c", sdForward, {{0, 1}, {2, 1}}, 4},
+      // Backward, the matches before the place lie past it; those after it that a window
+      // from a later place finds are found.
+      {u"a\n" + run, everyA, sdBackward, {}, 2},
+      {u"c c " + run + u" c", u"(?:a|a)*b|c", sdBackward, {}, 4},
+      {run + u"\n" + TKitString(300, u'b') + u"a", everyA, sdBackward, {{315, 1}}, 0},
+  };
+  for (const Row& r : rows) {
+    Doc d(r.Text);
+    d.doc.SetSearchStepBudget(kSmallStepBudget);
+    const int from = r.Dir == sdForward ? 0 : d.doc.CharsCount();
+    EXPECT_EQ(MatchesUntilStop(d.doc, from, r.Dir, r.Pattern), std::make_pair(r.Expected, r.StoppedAt))
+        << Narrow(r.Pattern) << " over " << Narrow(r.Text.substr(0, 40))
+        << (r.Dir == sdForward ? " forward" : " backward");
+  }
+}
+
+// Replace-all replaces the matches it meets before the place where the search stopped, as
+// one undo step, and raises with their count and the place as it stands after them.
+// Backward, the matches it would meet first are unknown and those it found lie past that
+// place: it replaces none.
+TEST(DocSearchTest, ReplaceAllReplacesTheMatchesMetBeforeTheStop) {
+  const TKitString text = u"a " + TKitString(14, u'a') + u" a";
+  struct Row {
+    TKitEditSearchDirection Dir;
+    TKitString Expected;
+    int Replaced, StoppedAt;
+  };
+  const Row rows[] = {
+      {sdForward, u"XX " + TKitString(14, u'a') + u" a", 1, 3},
+      {sdBackward, text, 0, 2},
+  };
+  for (const Row& r : rows) {
     Doc d(text);
-    int replaced = -1, offset = -1;
+    d.doc.SetSearchStepBudget(kSmallStepBudget);
+    int replaced = -1, offset = -1, calls = 0;
     try {
-      d.doc.ReplacePatternAll(dir == sdForward ? 0 : d.doc.CharsCount(), -1, dir, re, u"XX", pattern, nullptr);
+      d.doc.ReplacePatternAll(
+          r.Dir == sdForward ? 0 : d.doc.CharsCount(), -1, r.Dir, {soRegexp}, u"XX", u"(?:a|a)*c|a",
+          [&](TObject*, const TKitEditFindReplaceState&, int&, TKitEditReplaceAction&) { ++calls; });
     } catch (const EKitEditSearchStopped& E) {
       replaced = E.Replaced;
       offset = E.Offset;
     }
-    EXPECT_EQ(replaced, 2);
-    EXPECT_EQ(offset, 6);
-    EXPECT_EQ(d.Text(), u"XX XX " + TKitString(60, u'a') + u" c");
+    EXPECT_EQ(replaced, r.Replaced);
+    EXPECT_EQ(calls, r.Replaced);
+    EXPECT_EQ(offset, r.StoppedAt);
+    EXPECT_EQ(d.Text(), r.Expected);
     EXPECT_FALSE(d.doc.InsideCompoundEdit());
-    d.doc.Undo();
+    if (d.doc.CanUndo()) d.doc.Undo();
     EXPECT_EQ(d.Text(), text);
   }
   // Nothing found before the place: nothing replaced.
   Doc none(TKitString(60, u'a'));
-  EXPECT_THROW(none.doc.ReplacePatternAll(0, -1, sdForward, re, u"X", pattern, nullptr), EKitEditSearchStopped);
+  none.doc.SetSearchStepBudget(kSmallStepBudget);
+  EXPECT_THROW(none.doc.ReplacePatternAll(0, -1, sdForward, {soRegexp}, u"X", u"(?:a|a)*b|c", nullptr),
+               EKitEditSearchStopped);
   EXPECT_EQ(none.Text(), TKitString(60, u'a'));
+}
+
+// Each run of a's costs less than the engine's bound, and all of them together more: one
+// replace-all or backward step spends the bound of one search over its range, however
+// many such places it meets, and stops where that bound ran out.
+TEST(DocSearchTest, ASearchCostsOneBoundHoweverManyCostlyPlacesItMeets) {
+  const TKitString run(6, u'a');
+  TKitString spaced, packed;
+  for (int i = 0; i < 200; ++i) spaced += run + u" c ", packed += run + u"c";
+  const TKitString pattern = u"(?:a|a)*b|c";
+  Doc r(spaced);
+  r.doc.SetSearchStepBudget(kSmallStepBudget);
+  int replaced = -1, offset = -1;
+  try {
+    r.doc.ReplacePatternAll(0, -1, sdForward, {soRegexp}, u"X", pattern, nullptr);
+  } catch (const EKitEditSearchStopped& E) {
+    replaced = E.Replaced;
+    offset = E.Offset;
+  }
+  ASSERT_GT(replaced, 0);
+  ASSERT_LT(replaced, 200);
+  TKitString expected;
+  for (int i = 0; i < 200; ++i) expected += run + (i < replaced ? u" X " : u" c ");
+  EXPECT_EQ(r.Text(), expected);
+  // The stop is in the first run after the last match replaced.
+  EXPECT_GE(offset, replaced * 9);
+  EXPECT_LT(offset, replaced * 9 + 6);
+
+  // Backward, with no place that bounds the windows, the steps of the first one run from
+  // the text's start.
+  Doc b(packed);
+  b.doc.SetSearchStepBudget(kSmallStepBudget);
+  EXPECT_THROW(b.doc.FindPatternFirst(b.doc.CharsCount(), -1, sdBackward, {soRegexp}, pattern), EKitEditSearchStopped);
+}
+
+// A callback that leaves the text as it was costs no mark; one that edits moves its match
+// (ACallbackThatEditsTheTextMovesItsMatchAndTheMatchesStillToMeet).
+TEST(DocSearchTest, ACallbackThatChangesNothingCostsNoMark) {
+  for (const TKitEditSearchOptions opts : {TKitEditSearchOptions{}, TKitEditSearchOptions{soRegexp}}) {
+    Doc d(u"ab ab ab");
+    std::vector<int> marks;
+    const auto count = [&](TObject*, const TKitEditFindReplaceState& S, int&, TKitEditReplaceAction&) {
+      marks.push_back(S.Internal->Markers->get_Count());
+    };
+    d.doc.ReplacePatternAll(0, -1, sdForward, opts, u"X", u"ab", count);
+    EXPECT_EQ(d.Text(), u"X X X");
+    // The range end's mark alone.
+    EXPECT_EQ(marks, (std::vector<int>{1, 1, 1}));
+    auto st = d.doc.ReplacePatternFirst(0, -1, sdForward, opts, u"ab", u"X", count);
+    ASSERT_TRUE(st);
+    EXPECT_EQ(marks.back(), 1);
+  }
 }
 
 // The text with every match that forward steps find in it replaced, by the substitution the

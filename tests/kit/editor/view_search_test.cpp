@@ -85,6 +85,9 @@ struct Fixture {
   TKitEditView view;
 };
 
+// A step bound small enough that the searches of the tests that stop are quick.
+constexpr int64_t kSmallStepBudget = 4000;
+
 TKitEditSearchArguments Args(const TKitString& ASearch, TKitEditSearchOptions AOptions = {},
                              TKitEditSearchDirection ADir = sdForward, const TKitString& AReplace = {},
                              TKitEditViewSearchStart AStart = ssCursor) {
@@ -287,49 +290,63 @@ TEST(ViewSearchTest, AReplaceAllThatFindsNothingLeavesTheHistoryAndTheModifiedSt
 
 TEST(ViewSearchTest, ASearchThatStopsAsksNothingAndTellsWhere) {
   // Every start in the run of a's costs more than the engine's bound: the search stops at
-  // the run's start, 4, whatever the call; nothing asks to go on from the other end.
-  const TKitString text = u"c c " + TKitString(60, u'a') + u" c";
+  // the run's start whatever the call and wherever it starts from; nothing asks to go on
+  // from the other end, and the caret goes back where it was.
+  const TKitString run(60, u'a');
+  const TKitString text = u"c c " + run + u" c";
   const TKitEditSearchOptions re{soRegexp};
   const TKitString pattern = u"(?:a|a)*b|c";
   struct Row {
     const char* What;
     bool (*Call)(TKitEditView&, const TKitEditSearchArguments&);
     TKitEditSearchDirection Dir;
+    TKitEditViewSearchStart Start;
+    TKitString Text;
+    int Caret;
+    int StoppedAt;
   };
+  const auto find = [](TKitEditView& V, const TKitEditSearchArguments& A) { return V.SearchFirst(A); };
+  const auto replace = [](TKitEditView& V, const TKitEditSearchArguments& A) { return V.ReplaceFirst(A); };
+  const int end = static_cast<int>(text.size());
   const Row rows[] = {
-      {"find", [](TKitEditView& V, const TKitEditSearchArguments& A) { return V.SearchFirst(A); }, sdForward},
-      {"find previous", [](TKitEditView& V, const TKitEditSearchArguments& A) { return V.SearchFirst(A); },
-       sdBackward},
+      {"find", find, sdForward, ssCursor, text, 3, 4},
+      {"find from the text start", find, sdForward, ssTextStartEnd, run + u" c c", 62, 0},
+      {"find previous", find, sdBackward, ssCursor, text, end, 4},
+      {"find previous from the text end", find, sdBackward, ssTextStartEnd, text, 1, 4},
       {"F3", [](TKitEditView& V, const TKitEditSearchArguments& A) {
          V.AssignSearchReplaceArgs(A, stInSearch);
          return V.SearchNext();
        },
-       sdForward},
-      {"replace", [](TKitEditView& V, const TKitEditSearchArguments& A) { return V.ReplaceFirst(A); }, sdForward},
-      {"replace backward", [](TKitEditView& V, const TKitEditSearchArguments& A) { return V.ReplaceFirst(A); },
-       sdBackward},
+       sdForward, ssCursor, text, 3, 4},
+      {"replace", replace, sdForward, ssCursor, text, 3, 4},
+      {"replace from the text start", replace, sdForward, ssTextStartEnd, run + u" c c", 62, 0},
+      {"replace backward", replace, sdBackward, ssCursor, text, end, 4},
   };
   for (const Row& r : rows) {
-    Fixture f(text);
-    const int from = r.Dir == sdForward ? 3 : f.doc.CharsCount();
-    f.SetCursor(from);
+    Fixture f(r.Text);
+    f.doc.SetSearchStepBudget(kSmallStepBudget);
+    f.SetCursor(r.Caret);
     f.Answer({prYes, prYes});
-    EXPECT_FALSE(r.Call(f.view, Args(pattern, re, r.Dir, u"X"))) << r.What;
-    EXPECT_EQ(f.view.SearchStoppedAt(), 4) << r.What;
-    EXPECT_EQ(f.Cursor(), from) << r.What;
-    EXPECT_EQ(f.Text(), text) << r.What;
+    EXPECT_FALSE(r.Call(f.view, Args(pattern, re, r.Dir, u"X", r.Start))) << r.What;
+    EXPECT_EQ(f.view.SearchStoppedAt(), r.StoppedAt) << r.What;
+    EXPECT_EQ(f.Cursor(), r.Caret) << r.What;
+    EXPECT_EQ(f.Text(), r.Text) << r.What;
     EXPECT_TRUE(f.Questions().empty()) << r.What;
     EXPECT_FALSE(f.doc.InsideCompoundEdit()) << r.What;
   }
 
-  // Replace-all in either direction replaces the two matches before the run and tells
-  // where the run starts after them; one undo takes them back.
+  // Replace-all forward replaces the two matches before the run and tells where the run
+  // starts after them; one undo takes them back. Backward, the matches it would meet first
+  // lie in the run or after it, and the two before the run lie past the place where it
+  // stopped: it replaces none.
   for (const TKitEditSearchDirection dir : {sdForward, sdBackward}) {
+    const bool forward = dir == sdForward;
     Fixture f(text);
+    f.doc.SetSearchStepBudget(kSmallStepBudget);
     EXPECT_FALSE(f.view.ReplaceAll(Args(pattern, re, dir, u"XX", ssTextStartEnd), rbAllText));
-    EXPECT_EQ(f.view.SearchStoppedAt(), 6);
-    EXPECT_EQ(f.view.SearchLastNumReplacements(), 2);
-    EXPECT_EQ(f.Text(), u"XX XX " + TKitString(60, u'a') + u" c");
+    EXPECT_EQ(f.view.SearchStoppedAt(), forward ? 6 : 4);
+    EXPECT_EQ(f.view.SearchLastNumReplacements(), forward ? 2 : 0);
+    EXPECT_EQ(f.Text(), forward ? u"XX XX " + TKitString(60, u'a') + u" c" : text);
     EXPECT_FALSE(f.doc.InsideCompoundEdit());
     f.view.InvokeCommand(sedUndo);
     EXPECT_EQ(f.Text(), text);

@@ -872,9 +872,10 @@ TEST(KitRegExp, BacktrackingIsBounded) {
   EXPECT_EQ(Find("(a|){2,5}b", "b"), "b|");
 }
 
-TEST(KitRegExp, AStartThatRunsOutOfStepsHidesNoCheapLaterMatch) {
-  // The first starts of these cost more than the whole bound; the later ones little. The
-  // text's first code is at 1.
+TEST(KitRegExp, AStartThatRunsOutOfStepsEndsTheSearchThere) {
+  // The first starts of these cost more than the whole bound; the later ones little. A
+  // search gives up at the first start that runs out and tries no later one: a match found
+  // there could lie past the one the costly start held. The text's first code is at 1.
   struct Row {
     const char* Expr;
     std::string Text;
@@ -883,15 +884,17 @@ TEST(KitRegExp, AStartThatRunsOutOfStepsHidesNoCheapLaterMatch) {
   };
   const std::string run(23, 'a');
   const Row rows[] = {
-      {"(?:a|a)*b|$", run, true, 24, 0, 1},
-      {"(?:a|a)*b|c", run + "c", true, 24, 1, 1},
-      {"(?:a|a)*(?:b|c)", "x" + run + "cx", true, 2, 24, -1},
-      // Every start costly: the search gives up where it began giving up.
-      {"(?:a|a)*(?:b|c)", std::string(60, 'a'), false, -1, 0, 1},
+      {"(?:a|a)*b|$", run, false, -1, 0, 1},
+      {"(?:a|a)*b|c", run + "c", false, -1, 0, 1},
+      {"(?:a|a)*c|a", run, false, -1, 0, 1},
       {"(?:a|a)*b|$", "xy" + std::string(60, 'a'), false, -1, 0, 3},
+      // A match before the costly starts is found as before.
+      {"(?:a|a)*(?:b|c)", "x" + run + "cx", true, 2, 24, -1},
+      {"c|(?:a|a)*b", "xc" + run, true, 2, 1, -1},
   };
   for (const Row& r : rows) {
     TKitRegExp e;
+    e.SetStepBudget(100'000);
     e.SetExpression(U(r.Expr));
     e.SetInputText(U(r.Text));
     bool more = false;
@@ -912,6 +915,36 @@ TEST(KitRegExp, AStartThatRunsOutOfStepsHidesNoCheapLaterMatch) {
   EXPECT_FALSE(a.Exec(2));
   EXPECT_TRUE(a.LimitExceeded());
   EXPECT_EQ(a.GaveUpAt(), 2);
+}
+
+TEST(KitRegExp, ExecsThatShareABoundSpendItOnce) {
+  // Each run costs less than the bound of an Exec and all of them more.
+  std::string text;
+  for (int i = 0; i < 40; ++i) text += std::string(6, 'a') + "c";
+  const int n = static_cast<int>(text.size());
+  TKitRegExp e;
+  e.SetStepBudget(4000);
+  e.SetExpression(u"(?:a|a)*b|c");
+  e.SetInputText(U(text));
+  const auto matches = [&] {
+    int found = 0;
+    for (bool ok = e.Exec(); ok; ok = e.ExecNext()) ++found;
+    return found;
+  };
+  EXPECT_EQ(matches(), 40);
+  EXPECT_FALSE(e.LimitExceeded());
+  // Shared: the Execs give up once the bound of one Exec over the text is spent, at the
+  // run where it ran out.
+  e.ShareStepBound(n);
+  const int shared = matches();
+  EXPECT_GT(shared, 0);
+  EXPECT_LT(shared, 40);
+  EXPECT_TRUE(e.LimitExceeded());
+  EXPECT_GE(e.GaveUpAt(), 1 + 7 * shared);
+  EXPECT_LT(e.GaveUpAt(), 1 + 7 * shared + 6);
+  // Each Exec on its own bound again.
+  e.ShareStepBound(-1);
+  EXPECT_EQ(matches(), 40);
 }
 
 TEST(KitRegExp, NestedCountedLoops) {
