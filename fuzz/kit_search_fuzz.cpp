@@ -13,8 +13,9 @@
 // step budget of the searches under test, so that searches stop often
 // (EKitEditSearchStopped), and the reference is worked out on a document of its own with
 // the engine's budget: a search that stopped reported the reference's matches before the
-// place where it stopped and none past it, a replace-all replaced those forward (none
-// backward) as one undo step, and the view's steps leave the caret where it was.
+// place where it stopped and none past it, a replace-all replaced those forward (backward,
+// a run of the reference's last matches, after that place) as one undo step, and the
+// view's steps leave the caret where it was.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -251,11 +252,11 @@ struct TReplaceReference {
       StoppedAt = E.Offset;
     }
   }
-  // The text with the first ACount of the matches replaced.
-  TKitString Replaced(const TKitString &text, size_t ACount) const {
+  // The text with the first ACount of the matches replaced, or those from AFirst on.
+  TKitString Replaced(const TKitString &text, size_t ACount, size_t AFirst = 0) const {
     TKitString r;
     size_t at = 0;
-    for (size_t i = 0; i < ACount; ++i) {
+    for (size_t i = AFirst; i < AFirst + ACount; ++i) {
       const size_t c = static_cast<size_t>(Matches[i].Start);
       r += text.substr(at, c - at) + Matches[i].By;
       at = c + static_cast<size_t>(Matches[i].Count);
@@ -266,15 +267,23 @@ struct TReplaceReference {
 
 // A replace-all over [AFrom, ATo) of the text that stopped (E), against the reference:
 // forward, the reference's matches before the place where it stopped are replaced, the next
-// one starts there or later, and a larger budget went at least as far; backward, nothing is
-// replaced. One undo brings the text back.
+// one starts there or later, and a larger budget went at least as far; backward, the
+// reference's last matches are replaced, all after that place. One undo brings the text back.
 void CheckStoppedReplaceAll(TKitEditDocument &doc, const TKitString &text, const TReplaceReference &r,
                             const EKitEditSearchStopped &E, TKitEditSearchDirection dir, int AFrom, int ATo) {
+  const size_t k = static_cast<size_t>(E.Replaced);
   if (dir == sdBackward) {
-    Check(E.Replaced == 0 && TextOf(doc) == text && E.Offset >= AFrom && E.Offset <= ATo);
+    Check(E.Replaced >= 0 && E.Offset >= AFrom && E.Offset <= ATo);
+    if (r.StoppedAt < 0) {
+      Check(k <= r.Matches.size());
+      const size_t first = r.Matches.size() - std::min(k, r.Matches.size());
+      Check(TextOf(doc) == r.Replaced(text, k, first));
+      if (k > 0) Check(r.Matches[first].Start > E.Offset);
+    }
+    if (doc.CanUndo()) doc.Undo();
+    Check(TextOf(doc) == text);
     return;
   }
-  const size_t k = static_cast<size_t>(E.Replaced);
   Check(E.Replaced >= 0 && k <= r.Matches.size());
   Check(TextOf(doc) == r.Replaced(text, k));
   // Where the place stood in the text as it was.

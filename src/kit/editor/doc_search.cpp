@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "kit/editor/edit_document.h"
@@ -190,6 +191,24 @@ class TSyncPoints {
     return ALow;
   }
 
+  // The first such offset in (ALow, AHigh]; -1 when none is.
+  int After(int ALow, int AHigh) {
+    const int n = FChars.Count();
+    const int block = static_cast<int>(FBlock.size());
+    for (int lo = std::max(ALow, 0); lo < AHigh; lo += block - 1) {
+      // The characters [lo, hi): those before the offsets up to hi - 1, and the one after.
+      const int hi = std::min({lo + block, AHigh + 1, n});
+      KitCopySegment(KitMakeSegment(lo, hi - lo, &FChars), FBlock.data());
+      for (int w = lo + 1; w <= std::min(hi, AHigh); ++w) {
+        const char16_t before = FBlock[static_cast<size_t>(w - 1 - lo)];
+        if (Takes(before)) continue;
+        const char16_t at = w < hi ? FBlock[static_cast<size_t>(w - lo)] : w < n ? FChars.GetChar(w) : u'\0';
+        if (!(before == u'\r' && at == u'\n')) return w;
+      }
+    }
+    return -1;
+  }
+
  private:
   bool Takes(char16_t ACh) {
     if (ACh >= FKnown.size()) return FRe.CanConsume(ACh);
@@ -229,6 +248,36 @@ class TSyncPoints {
   std::array<char16_t, 4096> FBlock;
 };
 
+// Forward steps over [AFrom, ATo), as RegexForwardSteps, that go on past a place where the
+// engine gave up: from the first sync point after it, as no match runs across one, with a
+// bound of their own the first time. AOnPass(from) comes before each pass, and the matches
+// of the passes before lie before such a place; AOnPass(-1) when none is after the last.
+// Answers the last place given up, -1 when none. Between that place and the sync point
+// after it nothing is known.
+template <class P, class F>
+int RegexStepsPastStops(TKitRegExp& ARe, TKitCharSeq& AChars, int AFrom, int ATo, bool ASkipEmptyAtFrom,
+                        const TWordFilter& AOk, P AOnPass, F AOnMatch, int ALastStart = INT32_MAX) {
+  int stop = -1;
+  std::optional<TSyncPoints> sync;
+  for (int from = AFrom, skip = ASkipEmptyAtFrom;;) {
+    AOnPass(from);
+    try {
+      RegexForwardSteps(ARe, AChars, from, ATo, skip, AOk, AOnMatch, ALastStart);
+      return stop;
+    } catch (const EKitEditSearchStopped& E) {
+      if (stop < 0) ARe.ShareStepBound(ATo - E.Offset);
+      stop = E.Offset;
+    }
+    if (!sync) sync.emplace(ARe, AChars);
+    from = sync->After(stop, std::min(ATo, ALastStart));
+    if (from < 0) {
+      AOnPass(-1);
+      return stop;
+    }
+    skip = false;
+  }
+}
+
 // The first window a backward step tries before its start; each next one is twice as large,
 // so that the text read stays within about twice the distance to the match.
 constexpr int64_t kFirstBackWindow = 256;
@@ -248,11 +297,10 @@ bool PutEngineOn(TKitRegExp& ARe, int c, int len, int b) {
 // are kept in AWindow, and a later step from one of them takes the one before it: steps
 // whose matches end by that b find the same matches up to it as steps whose matches end
 // by the window's end, since a match the engine gave up for ending too late ends later
-// still, and the one that began at b is the empty match a later step leaves out. Steps
-// that give up in a window stop the step where they gave up: the match it looks for may
-// be among the unknown ones from there on, and the matches before that place lie past it
-// in the direction of the step. So only the matches of a window whose steps gave up
-// nowhere are kept.
+// still, and the one that began at b is the empty match a later step leaves out. Where
+// the steps of a window give up, the step takes the last match of the steps from the sync
+// points after that place, and stops there when they find none: the matches before it lie
+// past it in the direction of the step. The matches of those steps are the ones kept.
 bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool ASkipEmptyAtB,
                        const TWordFilter& AOk, TSearchBackWindow& AWindow, int& c, int& len) {
   if (AWindow.Valid && ASkipEmptyAtB) {
@@ -277,9 +325,13 @@ bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool 
   for (;;) {
     const int64_t target = int64_t{b} - size;
     const int from = target <= e ? e : sync.AtOrBefore(static_cast<int>(std::min<int64_t>(target, limit - 1)), e);
-    found.clear();
-    RegexForwardSteps(
+    int passFrom = from;
+    const int stop = RegexStepsPastStops(
         ARe, AChars, from, b, false, AOk,
+        [&](int APassFrom) {
+          passFrom = APassFrom;
+          found.clear();
+        },
         [&](int p, int l) {
           found.emplace_back(p, l);
           return true;
@@ -294,13 +346,14 @@ bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool 
       // decide otherwise, the steps of the window are run again up to the match.
       if (!PutEngineOn(ARe, c, len, b)) {
         size_t i = 0;
-        RegexForwardSteps(ARe, AChars, from, b, false, AOk, [&](int, int) { return ++i < count; }, limit - 1);
+        RegexForwardSteps(ARe, AChars, passFrom, b, false, AOk, [&](int, int) { return ++i < count; }, limit - 1);
       }
       AWindow.Matches = std::move(found);
-      AWindow.From = from;
+      AWindow.From = passFrom;
       AWindow.Valid = true;
       return true;
     }
+    if (stop >= 0) throw EKitEditSearchStopped(stop, 0);
     if (from == e) return false;
     limit = from;
     size *= 2;
@@ -531,10 +584,12 @@ struct TFoundMatch {
 
 // The matches that forward steps find over [AFrom, ATo), with their substitutions worked out
 // while the engine is on them; an empty match at AFrom is left out when ASkipEmptyAtFrom,
-// one at ATo when ADropEmptyAtEnd. A search that stopped gives the matches before the place
-// where it stopped, and that place in AStoppedAt (-1 when it did not stop).
+// one at ATo when ADropEmptyAtEnd. A search that stopped gives that place in AStoppedAt (-1
+// when it did not stop), and the matches before it; with AAfterStop, those after the last
+// place it stopped at that are known (a backward replace-all meets them first).
 std::vector<TFoundMatch> ForwardMatches(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState, int AFrom,
-                                        int ATo, bool ASkipEmptyAtFrom, bool ADropEmptyAtEnd, int& AStoppedAt) {
+                                        int ATo, bool ASkipEmptyAtFrom, bool ADropEmptyAtEnd, bool AAfterStop,
+                                        int& AStoppedAt) {
   std::vector<TFoundMatch> r;
   AStoppedAt = -1;
   TKitCharSeq& chars = ADoc.Chars();
@@ -544,13 +599,18 @@ std::vector<TFoundMatch> ForwardMatches(TKitEditDocument& ADoc, TKitEditFindRepl
     re->SetExpression(AState.Pattern);
     re->ShareStepBound(ATo - AFrom);
     const bool substitute = AState.Options.Contains(soRegexpSubstitute);
-    try {
-      RegexForwardSteps(*re, chars, AFrom, ATo, ASkipEmptyAtFrom, ok, [&](int c, int len) {
-        r.push_back({c, len, substitute ? re->Substitute(AState.Replacement) : TKitString{}});
-        return true;
-      });
-    } catch (const EKitEditSearchStopped& E) {
-      AStoppedAt = E.Offset;
+    const auto onMatch = [&](int c, int len) {
+      r.push_back({c, len, substitute ? re->Substitute(AState.Replacement) : TKitString{}});
+      return true;
+    };
+    if (AAfterStop) {
+      AStoppedAt = RegexStepsPastStops(*re, chars, AFrom, ATo, ASkipEmptyAtFrom, ok, [&](int) { r.clear(); }, onMatch);
+    } else {
+      try {
+        RegexForwardSteps(*re, chars, AFrom, ATo, ASkipEmptyAtFrom, ok, onMatch);
+      } catch (const EKitEditSearchStopped& E) {
+        AStoppedAt = E.Offset;
+      }
     }
   } else {
     const bool ignoreCase = !AState.Options.Contains(soCaseSensitive);
@@ -569,9 +629,8 @@ std::vector<TFoundMatch> ForwardMatches(TKitEditDocument& ADoc, TKitEditFindRepl
 // replacements before it added, backward from the last to the first, where each one's
 // offset holds. Answers whether the first one met was not cancelled. A search that stopped
 // raises EKitEditSearchStopped with the place where it stopped once the matches met before
-// that place are replaced: forward, those it found, the place kept through their
-// replacements by a mark; backward, none, as the matches it found lie before that place,
-// past it in the direction of the search, and those it would meet first are unknown.
+// that place are replaced, the place kept through their replacements by a mark: forward,
+// those before the first place it stopped at; backward, the known ones after the last.
 bool ReplaceAllMatches(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState) {
   if (AState.Pattern.empty()) return false;
   const bool backward = AState.Direction == sdBackward;
@@ -585,12 +644,10 @@ bool ReplaceAllMatches(TKitEditDocument& ADoc, TKitEditFindReplaceState& AState)
   // The matches of [AFrom, ATo) in the order they are met.
   const auto toMeet = [&](int AFrom, int ATo, bool ASkipEmptyAtFrom, bool ADropEmptyAtEnd) {
     int stoppedAt;
-    std::vector<TFoundMatch> r = ForwardMatches(ADoc, AState, AFrom, ATo, ASkipEmptyAtFrom, ADropEmptyAtEnd, stoppedAt);
+    std::vector<TFoundMatch> r =
+        ForwardMatches(ADoc, AState, AFrom, ATo, ASkipEmptyAtFrom, ADropEmptyAtEnd, backward, stoppedAt);
     stop.reset();
-    if (stoppedAt >= 0) {
-      if (backward) throw EKitEditSearchStopped(stoppedAt, replaced);
-      stop = std::make_unique<TSearchMark>(AState, stoppedAt);
-    }
+    if (stoppedAt >= 0) stop = std::make_unique<TSearchMark>(AState, stoppedAt);
     if (backward) std::reverse(r.begin(), r.end());
     return r;
   };

@@ -555,10 +555,11 @@ TEST(DocSearchTest, ASearchStopsWhereTheEngineGaveUp) {
       // A match before the place is found as before.
       {u"a\n" + run, everyA, sdForward, {{0, 1}}, 2},
       {u"c c " + run + u" c", u"(?:a|a)*b|c", sdForward, {{0, 1}, {2, 1}}, 4},
-      // Backward, the matches before the place lie past it; those after it that a window
-      // from a later place finds are found.
+      // Backward, the matches before the place lie past it; those after it that no match
+      // from the place can reach (past a character the expression does not take) are found.
       {u"a\n" + run, everyA, sdBackward, {}, 2},
-      {u"c c " + run + u" c", u"(?:a|a)*b|c", sdBackward, {}, 4},
+      {u"c c " + run + u" c", u"(?:a|a)*b|c", sdBackward, {{19, 1}}, 4},
+      {u"c c " + run + u" c\nc", u"(?:a|a)*b|c", sdBackward, {{21, 1}, {19, 1}}, 4},
       {run + u"\n" + TKitString(300, u'b') + u"a", everyA, sdBackward, {{315, 1}}, 0},
   };
   for (const Row& r : rows) {
@@ -573,8 +574,7 @@ TEST(DocSearchTest, ASearchStopsWhereTheEngineGaveUp) {
 
 // Replace-all replaces the matches it meets before the place where the search stopped, as
 // one undo step, and raises with their count and the place as it stands after them.
-// Backward, the matches it would meet first are unknown and those it found lie past that
-// place: it replaces none.
+// Backward, those are the ones after the run that no match from the run can reach.
 TEST(DocSearchTest, ReplaceAllReplacesTheMatchesMetBeforeTheStop) {
   const TKitString text = u"a " + TKitString(14, u'a') + u" a";
   struct Row {
@@ -584,7 +584,7 @@ TEST(DocSearchTest, ReplaceAllReplacesTheMatchesMetBeforeTheStop) {
   };
   const Row rows[] = {
       {sdForward, u"XX " + TKitString(14, u'a') + u" a", 1, 3},
-      {sdBackward, text, 0, 2},
+      {sdBackward, u"a " + TKitString(14, u'a') + u" XX", 1, 2},
   };
   for (const Row& r : rows) {
     Doc d(text);

@@ -291,9 +291,11 @@ TEST(ViewSearchTest, AReplaceAllThatFindsNothingLeavesTheHistoryAndTheModifiedSt
 TEST(ViewSearchTest, ASearchThatStopsAsksNothingAndTellsWhere) {
   // Every start in the run of a's costs more than the engine's bound: the search stops at
   // the run's start whatever the call and wherever it starts from; nothing asks to go on
-  // from the other end, and the caret goes back where it was.
+  // from the other end, and the caret goes back where it was. Going backward, the text ends
+  // with the run, so that no match lies between the place and the search's start.
   const TKitString run(60, u'a');
   const TKitString text = u"c c " + run + u" c";
+  const TKitString endsWithRun = u"c c " + run;
   const TKitEditSearchOptions re{soRegexp};
   const TKitString pattern = u"(?:a|a)*b|c";
   struct Row {
@@ -307,12 +309,12 @@ TEST(ViewSearchTest, ASearchThatStopsAsksNothingAndTellsWhere) {
   };
   const auto find = [](TKitEditView& V, const TKitEditSearchArguments& A) { return V.SearchFirst(A); };
   const auto replace = [](TKitEditView& V, const TKitEditSearchArguments& A) { return V.ReplaceFirst(A); };
-  const int end = static_cast<int>(text.size());
+  const int end = static_cast<int>(endsWithRun.size());
   const Row rows[] = {
       {"find", find, sdForward, ssCursor, text, 3, 4},
       {"find from the text start", find, sdForward, ssTextStartEnd, run + u" c c", 62, 0},
-      {"find previous", find, sdBackward, ssCursor, text, end, 4},
-      {"find previous from the text end", find, sdBackward, ssTextStartEnd, text, 1, 4},
+      {"find previous", find, sdBackward, ssCursor, endsWithRun, end, 4},
+      {"find previous from the text end", find, sdBackward, ssTextStartEnd, endsWithRun, 1, 4},
       {"F3", [](TKitEditView& V, const TKitEditSearchArguments& A) {
          V.AssignSearchReplaceArgs(A, stInSearch);
          return V.SearchNext();
@@ -320,7 +322,7 @@ TEST(ViewSearchTest, ASearchThatStopsAsksNothingAndTellsWhere) {
        sdForward, ssCursor, text, 3, 4},
       {"replace", replace, sdForward, ssCursor, text, 3, 4},
       {"replace from the text start", replace, sdForward, ssTextStartEnd, run + u" c c", 62, 0},
-      {"replace backward", replace, sdBackward, ssCursor, text, end, 4},
+      {"replace backward", replace, sdBackward, ssCursor, endsWithRun, end, 4},
   };
   for (const Row& r : rows) {
     Fixture f(r.Text);
@@ -336,17 +338,17 @@ TEST(ViewSearchTest, ASearchThatStopsAsksNothingAndTellsWhere) {
   }
 
   // Replace-all forward replaces the two matches before the run and tells where the run
-  // starts after them; one undo takes them back. Backward, the matches it would meet first
-  // lie in the run or after it, and the two before the run lie past the place where it
-  // stopped: it replaces none.
+  // starts after them; one undo takes them back. Backward it replaces the one after the run,
+  // which no match from the run can reach past the space, and the two before the run lie
+  // past the place where it stopped.
   for (const TKitEditSearchDirection dir : {sdForward, sdBackward}) {
     const bool forward = dir == sdForward;
     Fixture f(text);
     f.doc.SetSearchStepBudget(kSmallStepBudget);
     EXPECT_FALSE(f.view.ReplaceAll(Args(pattern, re, dir, u"XX", ssTextStartEnd), rbAllText));
     EXPECT_EQ(f.view.SearchStoppedAt(), forward ? 6 : 4);
-    EXPECT_EQ(f.view.SearchLastNumReplacements(), forward ? 2 : 0);
-    EXPECT_EQ(f.Text(), forward ? u"XX XX " + TKitString(60, u'a') + u" c" : text);
+    EXPECT_EQ(f.view.SearchLastNumReplacements(), forward ? 2 : 1);
+    EXPECT_EQ(f.Text(), forward ? u"XX XX " + run + u" c" : u"c c " + run + u" XX");
     EXPECT_FALSE(f.doc.InsideCompoundEdit());
     f.view.InvokeCommand(sedUndo);
     EXPECT_EQ(f.Text(), text);
