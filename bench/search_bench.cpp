@@ -207,4 +207,40 @@ void CostlyReplaceAll(benchmark::State& state, TKitEditSearchDirection ADirectio
 BENCHMARK_CAPTURE(CostlyReplaceAll, forward, sdForward)->Arg(800)->Arg(3200)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(CostlyReplaceAll, backward, sdBackward)->Arg(800)->Arg(3200)->Unit(benchmark::kMillisecond);
 
+// Going backward past a costly place, a search looks for the matches after it stretch by
+// stretch from its own start, one stretch per character the expression does not take: a
+// run of 25 a's on the first line of the first state.range(0) lines of the device text (a
+// "c" in every fourth line's comment), found back to from the end.
+void CostlyBackOverText(benchmark::State& state, bool AReplaceAll) {
+  static std::map<int, TKitEditDocument*> docs;
+  TKitEditDocument*& doc = docs[static_cast<int>(state.range(0))];
+  if (!doc) {
+    const TKitString device = DeviceDescription();
+    size_t end = 0;
+    for (int64_t i = 0; i < state.range(0); ++i) end = device.find(u'\n', end) + 1;
+    TKitString text = TKitString(25, u'a') + u"\r\n" + device.substr(0, end);
+    doc = new TKitEditDocument;
+    doc->RefreshText(text.data(), static_cast<int>(text.size()));
+  }
+  const int n = doc->CharsCount();
+  for (auto _ : state) {
+    try {
+      if (AReplaceAll) {
+        doc->ReplacePatternAll(n, -1, sdBackward, {soRegexp}, u"X", kCostly, nullptr);
+      } else {
+        auto st = doc->FindPatternFirst(n, -1, sdBackward, {soRegexp}, kCostly);
+        while (st && doc->FindPatternNext(*st)) {
+        }
+      }
+    } catch (const EKitEditSearchStopped&) {
+    }
+    state.PauseTiming();
+    if (doc->CanUndo()) doc->Undo();
+    doc->ClearUndo();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK_CAPTURE(CostlyBackOverText, replace_all, true)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CostlyBackOverText, find_previous_to_the_stop, false)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+
 }  // namespace

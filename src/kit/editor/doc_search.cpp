@@ -4,8 +4,8 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <memory>
-#include <optional>
 #include <vector>
 
 #include "kit/editor/edit_document.h"
@@ -191,24 +191,6 @@ class TSyncPoints {
     return ALow;
   }
 
-  // The first such offset in (ALow, AHigh]; -1 when none is.
-  int After(int ALow, int AHigh) {
-    const int n = FChars.Count();
-    const int block = static_cast<int>(FBlock.size());
-    for (int lo = std::max(ALow, 0); lo < AHigh; lo += block - 1) {
-      // The characters [lo, hi): those before the offsets up to hi - 1, and the one after.
-      const int hi = std::min({lo + block, AHigh + 1, n});
-      KitCopySegment(KitMakeSegment(lo, hi - lo, &FChars), FBlock.data());
-      for (int w = lo + 1; w <= std::min(hi, AHigh); ++w) {
-        const char16_t before = FBlock[static_cast<size_t>(w - 1 - lo)];
-        if (Takes(before)) continue;
-        const char16_t at = w < hi ? FBlock[static_cast<size_t>(w - lo)] : w < n ? FChars.GetChar(w) : u'\0';
-        if (!(before == u'\r' && at == u'\n')) return w;
-      }
-    }
-    return -1;
-  }
-
  private:
   bool Takes(char16_t ACh) {
     if (ACh >= FKnown.size()) return FRe.CanConsume(ACh);
@@ -248,33 +230,30 @@ class TSyncPoints {
   std::array<char16_t, 4096> FBlock;
 };
 
-// Forward steps over [AFrom, ATo), as RegexForwardSteps, that go on past a place where the
-// engine gave up: from the first sync point after it, as no match runs across one, with a
-// bound of their own the first time. AOnPass(from) comes before each pass, and the matches
-// of the passes before lie before such a place; AOnPass(-1) when none is after the last.
-// Answers the last place given up, -1 when none. Between that place and the sync point
-// after it nothing is known.
-template <class P, class F>
-int RegexStepsPastStops(TKitRegExp& ARe, TKitCharSeq& AChars, int AFrom, int ATo, bool ASkipEmptyAtFrom,
-                        const TWordFilter& AOk, P AOnPass, F AOnMatch, int ALastStart = INT32_MAX) {
-  int stop = -1;
-  std::optional<TSyncPoints> sync;
-  for (int from = AFrom, skip = ASkipEmptyAtFrom;;) {
-    AOnPass(from);
+// After forward steps over a range that ends at ATo gave up at AStop, the stretches between
+// the sync points after that place, from the last one (the one a match that starts at
+// ALastStart at the latest begins in) back: no match runs across a sync point, so the steps
+// from each one find the matches that start before the next one, whatever the place held.
+// AOnStretch(from) comes before each stretch and AEnough() after one searched whole, which
+// ends the walk (answering -1). A stretch whose steps give up ends the walk at that place, the nearest to
+// ATo that is known to be costly, as does AStop itself when no sync point is left: the walk
+// answers it. The walk has a bound of its own, as AStop took the one before.
+template <class S, class F, class G>
+int RegexStretchesBack(TKitRegExp& ARe, TKitCharSeq& AChars, int AStop, int ATo, const TWordFilter& AOk,
+                       S AOnStretch, F AOnMatch, G AEnough, int ALastStart = INT32_MAX) {
+  ARe.ShareStepBound(ATo - AStop);
+  TSyncPoints sync(ARe, AChars);
+  for (int last = std::min(ALastStart, ATo);;) {
+    const int from = sync.AtOrBefore(last, AStop);
+    if (from <= AStop) return AStop;
+    AOnStretch(from);
     try {
-      RegexForwardSteps(ARe, AChars, from, ATo, skip, AOk, AOnMatch, ALastStart);
-      return stop;
+      RegexForwardSteps(ARe, AChars, from, ATo, false, AOk, AOnMatch, last);
     } catch (const EKitEditSearchStopped& E) {
-      if (stop < 0) ARe.ShareStepBound(ATo - E.Offset);
-      stop = E.Offset;
+      return E.Offset;
     }
-    if (!sync) sync.emplace(ARe, AChars);
-    from = sync->After(stop, std::min(ATo, ALastStart));
-    if (from < 0) {
-      AOnPass(-1);
-      return stop;
-    }
-    skip = false;
+    if (AEnough()) return -1;
+    last = from - 1;
   }
 }
 
@@ -325,20 +304,30 @@ bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool 
   for (;;) {
     const int64_t target = int64_t{b} - size;
     const int from = target <= e ? e : sync.AtOrBefore(static_cast<int>(std::min<int64_t>(target, limit - 1)), e);
-    int passFrom = from;
-    const int stop = RegexStepsPastStops(
-        ARe, AChars, from, b, false, AOk,
-        [&](int APassFrom) {
-          passFrom = APassFrom;
-          found.clear();
-        },
-        [&](int p, int l) {
-          found.emplace_back(p, l);
-          return true;
-        },
-        limit - 1);
-    size_t count = found.size();
-    if (count > 0 && ASkipEmptyAtB && found.back() == std::pair<int, int>{b, 0}) --count;
+    int passFrom = from, stop = -1;
+    const auto onMatch = [&](int p, int l) {
+      found.emplace_back(p, l);
+      return true;
+    };
+    // The last match that a step from b may take: found.size() less an empty match at b.
+    const auto usable = [&] {
+      return found.size() - (!found.empty() && ASkipEmptyAtB && found.back() == std::pair<int, int>{b, 0} ? 1 : 0);
+    };
+    found.clear();
+    try {
+      RegexForwardSteps(ARe, AChars, from, b, false, AOk, onMatch, limit - 1);
+    } catch (const EKitEditSearchStopped& E) {
+      stop = RegexStretchesBack(
+          ARe, AChars, E.Offset, b, AOk,
+          [&](int AFrom) {
+            passFrom = AFrom;
+            found.clear();
+          },
+          onMatch, [&] { return usable() > 0; }, limit - 1);
+      // The matches of a stretch that gave up lie before the place.
+      if (stop >= 0) throw EKitEditSearchStopped(stop, 0);
+    }
+    const size_t count = usable();
     if (count > 0) {
       c = found[count - 1].first;
       len = found[count - 1].second;
@@ -353,7 +342,6 @@ bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool 
       AWindow.Valid = true;
       return true;
     }
-    if (stop >= 0) throw EKitEditSearchStopped(stop, 0);
     if (from == e) return false;
     limit = from;
     size *= 2;
@@ -603,13 +591,22 @@ std::vector<TFoundMatch> ForwardMatches(TKitEditDocument& ADoc, TKitEditFindRepl
       r.push_back({c, len, substitute ? re->Substitute(AState.Replacement) : TKitString{}});
       return true;
     };
-    if (AAfterStop) {
-      AStoppedAt = RegexStepsPastStops(*re, chars, AFrom, ATo, ASkipEmptyAtFrom, ok, [&](int) { r.clear(); }, onMatch);
-    } else {
-      try {
-        RegexForwardSteps(*re, chars, AFrom, ATo, ASkipEmptyAtFrom, ok, onMatch);
-      } catch (const EKitEditSearchStopped& E) {
-        AStoppedAt = E.Offset;
+    try {
+      RegexForwardSteps(*re, chars, AFrom, ATo, ASkipEmptyAtFrom, ok, onMatch);
+    } catch (const EKitEditSearchStopped& E) {
+      AStoppedAt = E.Offset;
+      if (AAfterStop) {
+        // The matches of the stretches after the place, met from the last stretch: each
+        // one's matches go over last first once it is searched whole.
+        std::vector<TFoundMatch> back;
+        const auto keep = [&] {
+          back.insert(back.end(), std::make_move_iterator(r.rbegin()), std::make_move_iterator(r.rend()));
+          r.clear();
+          return false;
+        };
+        r.clear();
+        AStoppedAt = RegexStretchesBack(*re, chars, E.Offset, ATo, ok, [&](int) { r.clear(); }, onMatch, keep);
+        r.assign(std::make_move_iterator(back.rbegin()), std::make_move_iterator(back.rend()));
       }
     }
   } else {

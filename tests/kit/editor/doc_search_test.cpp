@@ -560,6 +560,8 @@ TEST(DocSearchTest, ASearchStopsWhereTheEngineGaveUp) {
       {u"a\n" + run, everyA, sdBackward, {}, 2},
       {u"c c " + run + u" c", u"(?:a|a)*b|c", sdBackward, {{19, 1}}, 4},
       {u"c c " + run + u" c\nc", u"(?:a|a)*b|c", sdBackward, {{21, 1}, {19, 1}}, 4},
+      // It stops at the costly place nearest its start, whatever the places before it cost.
+      {u"c " + run + u" c " + run + u" c " + run + u" c", u"(?:a|a)*b|c", sdBackward, {{51, 1}}, 36},
       {run + u"\n" + TKitString(300, u'b') + u"a", everyA, sdBackward, {{315, 1}}, 0},
   };
   for (const Row& r : rows) {
