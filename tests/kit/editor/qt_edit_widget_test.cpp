@@ -218,10 +218,11 @@ TEST(QtEditWidgetTest, DoubleAndTripleClicksSelectAWordAndALine) {
   EXPECT_EQ(f.widget.viewport()->cursor().shape(), Qt::ArrowCursor);  // over the selection: it can be dragged
 }
 
+// Dropped lines end as the file's (LF here), whatever another program gave them.
 TEST(QtEditWidgetTest, AcceptsATextDropWhereItIsHeld) {
   WidgetFixture f;
   QMimeData data;
-  data.setText("dropped");
+  data.setText("dropped\r\nlines");
   const QPointF at = f.At(4, 3);
   const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
   QDragEnterEvent enter(at.toPoint(), offered, &data, Qt::LeftButton, Qt::NoModifier);
@@ -237,8 +238,9 @@ TEST(QtEditWidgetTest, AcceptsATextDropWhereItIsHeld) {
   QApplication::sendEvent(f.widget.viewport(), &drop);
   EXPECT_TRUE(drop.isAccepted());
   EXPECT_EQ(drop.dropAction(), Qt::MoveAction);
-  EXPECT_EQ(f.Line(3), before.left(4) + "dropped" + before.mid(4));
-  EXPECT_EQ(f.widget.SelectedText(), "dropped");
+  EXPECT_EQ(f.Line(3), before.left(4) + "dropped");
+  EXPECT_EQ(f.Line(4), "lines" + before.mid(4));
+  EXPECT_EQ(f.widget.SelectedText(), "dropped\nlines");
   // A read-only editor refuses; data without text is refused too.
   f.widget.View().SetReadOnly(true);
   QDragEnterEvent refused(at.toPoint(), offered, &data, Qt::LeftButton, Qt::NoModifier);
