@@ -51,10 +51,10 @@ QWidget* Page(QTabWidget* Tabs, const char* Name, const char* Caption) {
 }
 
 // F10, or a lone Alt (pressed and let go with nothing in between), in the window it watches
-// opens the menu bar's first menu; F10 on the lit bar leaves it as Escape does. Any other key,
-// a mouse button or the window going inactive (Alt+Tab) makes it no lone Alt. A window
-// shortcut for F10 needs the window to be the active one, which without a window manager it
-// may never be, while its keys still arrive.
+// opens the menu bar's first menu; F10 or Alt on the lit bar leaves it as Escape does. Any
+// other key, a mouse button or the window going inactive (Alt+Tab) makes it no lone Alt. A
+// window shortcut for F10 needs the window to be the active one, which without a window
+// manager it may never be, while its keys still arrive.
 // While a menu of the bar is open, or an item without a menu (Settings) is lit by the keys,
 // the keys are the bar's and this filter, not Qt's menu bar, says where they go. The bar's own
 // keyboard state (after Escape in a menu, or Qt's Alt navigation) takes the focus with no
@@ -175,6 +175,9 @@ class TMenuKeyFilter : public QObject {
         // keys that followed.
         if (AKey.modifiers() != Qt::NoModifier) return false;
         [[fallthrough]];
+      case Qt::Key_Alt:
+        // Alt leaves it too: Qt's menu closing itself on Alt destroyed its window, and the
+        // keys the window system had already sent there were lost.
       case Qt::Key_Escape:
         LeaveBar();
         return true;
@@ -211,13 +214,13 @@ class TMenuKeyFilter : public QObject {
         item->trigger();
         return true;
       }
-      case Qt::Key_Alt:
       case Qt::Key_Shift:
       case Qt::Key_Control:
       case Qt::Key_Meta:
         return false;
       default:
-        // Escape, or a key the bar has no use for: the bar lets go, and nothing is typed.
+        // Escape, Alt, F10, or a key the bar has no use for: the bar lets go, and nothing is
+        // typed.
         LeaveBar();
         return true;
     }

@@ -336,6 +336,20 @@ TEST_F(FramesTest, TheDeviceEditorKeepsTheLineEndsOfItsFile) {
   EXPECT_EQ(test::ReadFile(Path("new.txt")), "a\r\nb");
 }
 
+// The characters AltGr gives reach the device description however the desktop reports
+// AltGr, also those without a key of their own in the editor's bindings (the euro sign).
+TEST_F(FramesTest, TheDeviceEditorTypesWhatAltGrGives) {
+  std::unique_ptr<TFrameDeviceEditor> editor(Shown<TFrameDeviceEditor>());
+  QWidget* widget = editor->KitView().Widget();
+  const auto altGr = Qt::GroupSwitchModifier;
+  QTest::sendKeyEvent(QTest::Click, widget, Qt::Key(0x20AC), QString(QChar(0x20AC)), altGr);
+  QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_mu, QString(QChar(0xB5)), Qt::ControlModifier | Qt::AltModifier);
+  QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_multiply, QString(QChar(0xD7)), altGr | Qt::ShiftModifier);
+  QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_BraceLeft, QStringLiteral("{"), altGr);
+  QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_twosuperior, QString(QChar(0xB2)), {});
+  EXPECT_EQ(editor->Text(), QString::fromUtf16(u"\u20AC\u00B5\u00D7{\u00B2"));
+}
+
 // A character the file's Windows-1252 has no byte for, typed into a description (here in
 // a comment inside a folded block), is never saved as "?". Save asks first, with the cursor
 // on the character and its line and column as the status shows them: Cancel and No write

@@ -393,8 +393,8 @@ TEST_F(MainWindowTest, TheMenuBarKeepsTheKeysOnAnItemWithoutAMenu) {
   EXPECT_NE(w->DeviceEditorFrame->Text(), text);
 }
 
-// Keys typed after the bar is left reach the editor at once: Escape or a second F10 in a menu
-// opened by F10 or a lone Alt leaves the bar with nothing lit (Qt's bar kept the keys in a
+// Keys typed after the bar is left reach the editor at once: Escape, Alt or a second F10 in a
+// menu opened by F10 or a lone Alt leaves the bar with nothing lit (Qt's bar kept the keys in a
 // state of its own and dropped them, and its menu stayed open on F10 and took them), and an
 // item that the pointer lights by passing over the bar takes no keys. The keys come as the
 // window system sends them, through the window.
@@ -411,6 +411,7 @@ TEST_F(MainWindowTest, KeysTypedAfterLeavingTheMenuBarReachTheEditor) {
       {"F10, F10", {{Qt::Key_F10, {}}, {Qt::Key_F10, {}}}, false},
       {"lone Alt, F10", {{Qt::Key_Alt, Qt::AltModifier}, {Qt::Key_F10, {}}}, false},
       {"F10, Right onto Settings, F10", {{Qt::Key_F10, {}}, {Qt::Key_Right, {}}, {Qt::Key_F10, {}}}, false},
+      {"F10, Right onto Settings, Alt", {{Qt::Key_F10, {}}, {Qt::Key_Right, {}}, {Qt::Key_Alt, {}}}, false},
       {"F10, F10, the pointer over the bar", {{Qt::Key_F10, {}}, {Qt::Key_F10, {}}}, true},
       {"F10, Escape, the pointer over the bar", {{Qt::Key_F10, {}}, {Qt::Key_Escape, {}}}, true},
       {"Clear Log chosen by the keys, the pointer over the bar",
@@ -443,6 +444,46 @@ TEST_F(MainWindowTest, KeysTypedAfterLeavingTheMenuBarReachTheEditor) {
     QTest::mouseMove(window, away);
     QTest::keyClick(window, Qt::Key_C);
     EXPECT_EQ(w->DeviceEditorFrame->Text(), QStringLiteral("abc") + text);
+  }
+}
+
+// The window system sends the keys typed right after leaving a menu to the menu's own window
+// until it has taken in that the menu closed, and these reach the editor through the window.
+// That window must still be there for them: Qt's menu closing itself on Alt destroyed it, and
+// under a real X server a key typed 5 to 20 ms after the Alt was now and then lost.
+TEST_F(MainWindowTest, KeysSentToTheMenuJustLeftReachTheEditor) {
+  DeviceFile(SmallDevice("ONE"));
+  const struct {
+    const char* name;
+    Qt::Key open, leave;
+  } rows[] = {
+      {"F10, Alt", Qt::Key_F10, Qt::Key_Alt},
+      {"lone Alt, Alt", Qt::Key_Alt, Qt::Key_Alt},
+      {"F10, F10", Qt::Key_F10, Qt::Key_F10},
+      {"lone Alt, Escape", Qt::Key_Alt, Qt::Key_Escape},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<TFormMain> w(Window());
+    ASSERT_TRUE(ShownActive(*w));
+    QWindow* window = w->windowHandle();
+    QWidget* editor = w->DeviceEditorFrame->KitView().Widget();
+    const QString text = w->DeviceEditorFrame->Text();
+    QTest::keyClick(window, row.open);
+    ASSERT_EQ(QApplication::activePopupWidget(), w->MMRun);
+    QWindow* menu = w->MMRun->windowHandle();
+    QTest::keyPress(window, row.leave);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(w->menuBar()->activeAction(), nullptr);
+    if (menu->handle() == nullptr) {
+      ADD_FAILURE() << "the menu's window is gone: the keys sent to it are lost";
+      continue;
+    }
+    QTest::keyRelease(menu, row.leave);
+    QTest::keyClick(menu, Qt::Key_A);
+    QTest::keyClick(window, Qt::Key_B);
+    EXPECT_EQ(QApplication::focusWidget(), editor);
+    EXPECT_EQ(w->DeviceEditorFrame->Text(), QStringLiteral("ab") + text);
   }
 }
 

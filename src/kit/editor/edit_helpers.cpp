@@ -30,6 +30,19 @@ void KitCopySegmentToClipboard(TKitClipboard& AClipboard, const TKitSegment& ASe
   KitSetClipboardText(AClipboard, KitIsValidSegment(ASeg) ? KitSegmentToStr(ASeg) : TKitString(), AAsBlock);
 }
 
+TKitString KitWithLineEnds(const TKitString& AText, const TKitString& ASeparator) {
+  TKitString out;
+  out.reserve(AText.size());
+  size_t from = 0;
+  for (size_t at = AText.find_first_of(u"\r\n"); at != TKitString::npos; at = AText.find_first_of(u"\r\n", from)) {
+    out.append(AText, from, at - from);
+    out += ASeparator;
+    from = at + (AText[at] == u'\r' && at + 1 < AText.size() && AText[at + 1] == u'\n' ? 2 : 1);
+  }
+  out.append(AText, from, TKitString::npos);
+  return out;
+}
+
 // --- text output and measuring ---
 
 void KitExtTextOut(TKitCanvas& ACanvas, const TKitRect& ARect, int AX, int AY, const char16_t* AText, int ACount,

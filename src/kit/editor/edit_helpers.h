@@ -17,6 +17,9 @@ void KitSetClipboardText(TKitClipboard& AClipboard, const TKitString& AText, boo
 // Text is empty when the clipboard holds none.
 void KitGetClipboardText(TKitClipboard& AClipboard, TKitString& AText, bool& AIsBlock);
 void KitCopySegmentToClipboard(TKitClipboard& AClipboard, const TKitSegment& ASeg, bool AAsBlock);
+// AText with each line end in it (CR LF, LF or a lone CR) written as ASeparator: text from
+// elsewhere takes the line end of the document it goes into.
+TKitString KitWithLineEnds(const TKitString& AText, const TKitString& ASeparator);
 
 // --- text output and measuring ---
 // Draws ACount units from (AX, AY) at the font's advances; unless ATransparent, ARect is

@@ -355,12 +355,13 @@ void TKitCustomEditView::Paste() {
     if (text.empty()) return;
     InCompoundAction([&] {
       if (block) {
+        // Its rows go in without their line ends; the lines added end as the document's do.
         int end, start, width;
         InsertInScrollBlock(CursorPos(), text, end, start, width);
         FScreenCache->SetCursorOffset({end, 0}, scBackward, false);
         ScrollToCursor();
       } else {
-        InsertAtCursor(text, false);
+        InsertAtCursor(KitWithLineEnds(text, FFDoc->LineSeparatorStr()), false);
       }
     });
   });
@@ -432,9 +433,10 @@ TKitDropEffect TKitCustomEditView::ExternalDrop(const TKitString& AText, bool AC
   LeaveStatesLocked(kKitComplModes);
   if (AText.empty() || FFDoc == nullptr || IsReadOnly()) return deNone;
   Updating([&] {
+    const TKitString text = KitWithLineEnds(AText, FFDoc->LineSeparatorStr());
     int end, start;
-    InsertInScrollWorker(CursorPos(), AText, false, true, end, start);
-    const TOffsetPoint a{end - static_cast<int>(AText.size()), 0}, b{end, 0};
+    InsertInScrollWorker(CursorPos(), text, false, true, end, start);
+    const TOffsetPoint a{end - static_cast<int>(text.size()), 0}, b{end, 0};
     FScreenCache->SetSelection(a, b, false);
     FScreenCache->SetCursorOffset(a, scBackward, false);
   });

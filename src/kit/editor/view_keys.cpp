@@ -48,6 +48,7 @@ bool TKitCustomEditView::RunnableBinding(const TKitEditCommandBinding& ABinding,
 void TKitCustomEditView::KeyDown(uint16_t& AKey, TKitShiftState AShift) {
   if (InState(siDestroing)) return;
   FHeldHighHalf = 0;  // a first half that no second one followed
+  const bool virtualKey = AKey != 0;
   if (OnKeyDown) OnKeyDown(this, AKey, AShift);
   // No bracket of its own: a command that runs opens one, a key that types needs none.
   [&] {
@@ -55,8 +56,10 @@ void TKitCustomEditView::KeyDown(uint16_t& AKey, TKitShiftState AShift) {
     FIgnoreLowHalf = false;
     const bool ctrl = (AShift & KitShift(ssCtrl)) != 0;
     if (AKey == 0) {
-      // Taken by OnKeyDown: no lookup (an empty binding has shortcut 0 too).
-      FIgnoreKeyPress = ctrl;
+      // Taken by OnKeyDown, or a character of the layout without a virtual key (AltGr+E's
+      // euro sign): no lookup (an empty binding has shortcut 0 too). The latter types with
+      // AltGr's Ctrl+Alt as a key with a virtual key does.
+      FIgnoreKeyPress = ctrl && (virtualKey || !IsAltGrTyping(0, AShift));
       return;
     }
     const TKitEditCommandModes modes = KeyModes();

@@ -401,8 +401,9 @@ void TKitCustomEditView::InsertDropped(TKitCustomEditView& ASource, bool AMove) 
       c.SetSelection(p1, TKitPoint{p1.X + width, c.OffsetToScroll(end).Y}, true);
       c.SetCursorPos(p1, scBackward, true);
     } else {
-      InsertInScrollWorker(CursorPos(), text, false, false, end, start);
-      const TOffsetPoint a{end - static_cast<int>(text.size()), 0}, b{end, 0};
+      const TKitString lines = KitWithLineEnds(text, FFDoc->LineSeparatorStr());
+      InsertInScrollWorker(CursorPos(), lines, false, false, end, start);
+      const TOffsetPoint a{end - static_cast<int>(lines.size()), 0}, b{end, 0};
       c.SetSelection(a, b, false);
       c.SetCursorOffset(a, scBackward, false);
     }

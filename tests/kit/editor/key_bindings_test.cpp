@@ -152,12 +152,20 @@ TEST(KeyBindingsTest, KeyPressesRunBoundCommandsAndTypeTheRest) {
   EXPECT_EQ(f.Text(), u"abone two\r\nthree@");
   f.Press(kVkBack, kCtrl | kAlt);
   EXPECT_EQ(f.Text(), u"abone two\r\nthree");
-  // A handler that takes the key: nothing runs, the character is typed.
+  // A character of the layout without a virtual key (AltGr+E's euro sign) types alone, with
+  // Shift and with AltGr, not with Ctrl alone.
+  f.Press(0, kCtrl | kAlt, u'\u20AC');
+  f.Press(0, kShift | kCtrl | kAlt, u'\u00D7');
+  f.Press(0, 0, u'\u00B5');
+  f.Press(0, kCtrl, u'\u00FC');
+  EXPECT_EQ(f.Text(), u"abone two\r\nthree\u20AC\u00D7\u00B5");
+  // A handler that takes the key: nothing runs, the character is typed, unless Ctrl is held.
   f.view.OnKeyDown = [](TObject*, uint16_t& key, TKitShiftState) {
-    if (key == kVkHome) key = 0;
+    if (key == kVkHome || key == 'E') key = 0;
   };
   f.Press(kVkHome, 0, u'!');
-  EXPECT_EQ(f.Text(), u"abone two\r\nthree!");
+  f.Press('E', kCtrl | kAlt, u'\u20AC');
+  EXPECT_EQ(f.Text(), u"abone two\r\nthree\u20AC\u00D7\u00B5!");
 }
 
 TEST(KeyBindingsTest, TwoStrokesAndCustomBindingsOverDefaults) {

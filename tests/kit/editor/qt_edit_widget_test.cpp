@@ -218,10 +218,11 @@ TEST(QtEditWidgetTest, DoubleAndTripleClicksSelectAWordAndALine) {
   EXPECT_EQ(f.widget.viewport()->cursor().shape(), Qt::ArrowCursor);  // over the selection: it can be dragged
 }
 
+// Dropped lines end as the file's (LF here), whatever another program gave them.
 TEST(QtEditWidgetTest, AcceptsATextDropWhereItIsHeld) {
   WidgetFixture f;
   QMimeData data;
-  data.setText("dropped");
+  data.setText("dropped\r\nlines");
   const QPointF at = f.At(4, 3);
   const Qt::DropActions offered = Qt::CopyAction | Qt::MoveAction;
   QDragEnterEvent enter(at.toPoint(), offered, &data, Qt::LeftButton, Qt::NoModifier);
@@ -237,8 +238,9 @@ TEST(QtEditWidgetTest, AcceptsATextDropWhereItIsHeld) {
   QApplication::sendEvent(f.widget.viewport(), &drop);
   EXPECT_TRUE(drop.isAccepted());
   EXPECT_EQ(drop.dropAction(), Qt::MoveAction);
-  EXPECT_EQ(f.Line(3), before.left(4) + "dropped" + before.mid(4));
-  EXPECT_EQ(f.widget.SelectedText(), "dropped");
+  EXPECT_EQ(f.Line(3), before.left(4) + "dropped");
+  EXPECT_EQ(f.Line(4), "lines" + before.mid(4));
+  EXPECT_EQ(f.widget.SelectedText(), "dropped\nlines");
   // A read-only editor refuses; data without text is refused too.
   f.widget.View().SetReadOnly(true);
   QDragEnterEvent refused(at.toPoint(), offered, &data, Qt::LeftButton, Qt::NoModifier);
@@ -325,6 +327,47 @@ TEST(QtEditWidgetTest, AltAndSuperKeysTypeNothingAndAltGrTypes) {
     EXPECT_EQ(f.Key(r.key, r.mods, r.text), typed);
     EXPECT_EQ(f.Line(4), QString::fromUtf16(r.typed) + line);
     if (typed) v.InvokeCommand(sedUndo);
+  }
+  // Characters that AltGr gives without a virtual key: German AltGr+E, M, 2, 3, Shift+comma,
+  // Y and R, French AltGr+E and British AltGr+4 (the euro sign too), in each form. Ctrl alone,
+  // Alt alone and Super with them type nothing.
+  const struct {
+    int key;
+    const char16_t* text;
+    Qt::KeyboardModifiers shift;
+  } chars[] = {
+      {0x20AC, u"\u20AC", {}},          {Qt::Key_mu, u"\u00B5", {}},
+      {Qt::Key_twosuperior, u"\u00B2", {}}, {Qt::Key_threesuperior, u"\u00B3", {}},
+      {Qt::Key_multiply, u"\u00D7", Qt::ShiftModifier}, {Qt::Key_guillemotright, u"\u00BB", {}},
+      {Qt::Key_paragraph, u"\u00B6", {}},
+  };
+  const struct {
+    const char* name;
+    Qt::KeyboardModifiers mods;
+    bool types;
+  } forms[] = {
+      {"as a level of the layout", Qt::NoModifier, true},
+      {"as a group switch", Qt::GroupSwitchModifier, true},
+      {"as Ctrl+Alt", Qt::ControlModifier | Qt::AltModifier, true},
+      {"with Ctrl", Qt::ControlModifier, false},
+      {"with Alt", Qt::AltModifier, false},
+      {"with Super", Qt::MetaModifier, false},
+  };
+  for (const auto& form : forms) {
+    SCOPED_TRACE(form.name);
+    v.SetCursorPos({0, 4});
+    QString typed;
+    for (const auto& c : chars) {
+      SCOPED_TRACE(c.key);
+      const QString text = QString::fromUtf16(c.text);
+      const bool took = f.Key(c.key, form.mods | c.shift, text);
+      if (form.types) {
+        EXPECT_TRUE(took);
+        typed += text;
+      }
+    }
+    EXPECT_EQ(f.Line(4), typed + line);
+    if (form.types) f.doc.Delete(f.doc.GetLine(4).Start, static_cast<int>(typed.size()));
   }
   const struct {
     int key;

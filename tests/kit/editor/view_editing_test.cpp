@@ -3,6 +3,8 @@
 // form, range indentation, and undo that puts each view's cursor back.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "key_view_support.h"
 #include "support/error_of.h"
 
@@ -341,6 +343,63 @@ TEST(ViewEditingTest, NewLinesEndAsTheLoadedFilesLines) {
     f.doc.SaveToStream(out);
     EXPECT_EQ(std::string(out.Data().begin(), out.Data().end()), r.saved);
   }
+}
+
+// Text pasted or dropped into a file ends its lines as the file's first line does, whatever
+// line ends it brings (the LOG copies with CR LF): from the clipboard, from another program
+// and as a selection of another document's view, which a drop then selects. The save writes
+// the file's line end alone.
+TEST(ViewEditingTest, PastedAndDroppedLinesEndAsTheFilesLines) {
+  KeyViewFixture f;
+  const struct {
+    const char* name;
+    std::string file, separator;
+  } files[] = {{"LF", "a\nb\n", "\n"}, {"CR", "a\rb\r", "\r"}, {"CR LF", "a\r\nb\r\n", "\r\n"}};
+  // The lines brought, and where their ends go ('|').
+  const struct {
+    const char16_t* text;
+    std::string lines;
+  } texts[] = {
+      {u"1\r\n2\r\n", "1|2|"}, {u"1\n2\n", "1|2|"}, {u"1\r2\r", "1|2|"}, {u"1\r\r\n2\n\r3", "1||2||3"},
+  };
+  TKitEditDocument source;
+  test::HookedView other(f.host);
+  other.SetDocument(&source);
+  const struct {
+    const char* name;
+    bool selects;
+    std::function<void(const TKitString&)> put;
+  } ways[] = {
+      {"paste", false,
+       [&](const TKitString& AText) {
+         f.host.FakeClipboard().SetText(AText, false);
+         f.view.InvokeCommand(sedPaste);
+       }},
+      {"a drop from another program", true, [&](const TKitString& AText) { f.view.ExternalDrop(AText, false); }},
+      {"a drop from another view", true,
+       [&](const TKitString& AText) {
+         source.RefreshText(AText.data(), static_cast<int>(AText.size()));
+         other.SelectAll();
+         f.view.DragDrop(&other, f.view.GutterWidth() + 1, 16 + 4, 0);
+       }},
+  };
+  for (const auto& file : files)
+    for (const auto& text : texts)
+      for (const auto& way : ways) {
+        SCOPED_TRACE(std::string(file.name) + ", " + way.name + ": " + text.lines);
+        TKitMemoryStream in(std::vector<uint8_t>(file.file.begin(), file.file.end()));
+        f.doc.LoadFromStream(in, 65001);
+        f.Put(0, 1);
+        way.put(text.text);
+        TKitMemoryStream out;
+        f.doc.SaveToStream(out);
+        std::string lines;
+        for (char c : text.lines) lines += c == '|' ? file.separator : std::string(1, c);
+        EXPECT_EQ(std::string(out.Data().begin(), out.Data().end()),
+                  "a" + file.separator + lines + "b" + file.separator);
+        EXPECT_EQ(f.view.SelectedText(), way.selects ? TKitString(lines.begin(), lines.end()) : TKitString());
+      }
+  other.SetDocument(nullptr);
 }
 
 TEST(ViewEditingTest, EachViewRestoresItsOwnCursor) {

@@ -136,6 +136,17 @@ TEST(ViewSearchTest, AMatchNeverSplitsALineBreak) {
   EXPECT_EQ(f.Text(), u"xa\r b");
 }
 
+// A line end written in a regular expression's replacement is the user's own: it stays as
+// written, not the file's (CR LF here), in a single replacement and in Replace all.
+TEST(ViewSearchTest, ALineEndWrittenInAReplacementStaysAsWritten) {
+  const TKitEditSearchOptions re{soRegexp, soRegexpSubstitute};
+  Fixture f(u"a b c\r\nd");
+  EXPECT_TRUE(f.view.ReplaceFirst(Args(u" ", re, sdForward, u"\\n")));
+  EXPECT_EQ(f.Text(), u"a\nb c\r\nd");
+  EXPECT_TRUE(f.view.ReplaceAll(Args(u"[ d]", re, sdForward, u"\\r", ssTextStartEnd), rbAllText));
+  EXPECT_EQ(f.Text(), u"a\nb\rc\r\n\r");
+}
+
 TEST(ViewSearchTest, FindPreviousSeesTheTextAfterTheCursor) {
   // The word boundary after "Logical" reads the name that goes on after the cursor.
   Fixture f(u"<LogicalName Value=\"1\" />");
