@@ -298,6 +298,8 @@ TEST_F(GBTSession, RequestPastTheBoundIsAnswered) {
     EXPECT_EQ(Flat(XmlOf(*TCOSEMPDUHelper::MakeFromPdu(answer))), tooLong);
     ExpectPlainAnswer(Get(kShort), ShortAnswer());
   }
+  // The log reaches its reader after the answer has gone.
+  EXPECT_TRUE(Log().WaitForCount("*** EXCEPTION *** ReceiveStreamOverflow", 2));
   EXPECT_EQ(Log().CountOf("*** EXCEPTION *** ReceiveStreamOverflow"), 2);
   EXPECT_EQ(Log().CountOf("GAP   After"), 0);
 }

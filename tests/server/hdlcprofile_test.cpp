@@ -292,8 +292,10 @@ TEST(HdlcProfile, ABlockTransferThatBreaksARuleIsAnswered) {
             "<ExceptionResponse><StateError Value=\"ServiceNotAllowed\" /><ServiceError Value=\"PduTooLong\" />"
             "</ExceptionResponse>");
   EXPECT_NE(client.RequestXml(SerialNumberGet()).find(kSerialNumber), std::string::npos);
-  EXPECT_EQ(server.Log().CountOf("*** EXCEPTION *** ReceiveStreamOverflow"), 1);
+  // The log reaches its reader after the answer has gone.
+  EXPECT_TRUE(server.Log().WaitForCount("*** EXCEPTION *** ReceiveStreamOverflow", 1));
   EXPECT_TRUE(server.Stop());
+  EXPECT_EQ(server.Log().CountOf("*** EXCEPTION *** ReceiveStreamOverflow"), 1);
 }
 
 // An answer of 300 octets leaves in I frames of 128, 128 and 47 octets (the header of the
