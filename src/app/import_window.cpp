@@ -210,7 +210,7 @@ void TFormImportDevice::showEvent(QShowEvent* Event) {
   QRect placed = geometry().translated(step, step);
   if (const QScreen* screen = this->screen(); screen && !screen->availableGeometry().contains(placed))
     placed = geometry().translated(-step, -step);
-  setGeometry(placed);
+  PlaceAt(placed);
 }
 
 }  // namespace zv
