@@ -368,8 +368,7 @@ void TFormProfile::Refit(const QMargins& Frame) {
   if (FForm->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
   // From the stored place, not from where the window is: the stand-in's larger frame, or the
   // manager's own placing, would otherwise move it on each start.
-  const QRect fitted = FittedGeometry(FStoredPlace, Frame);
-  if (fitted != FForm->geometry()) FForm->setGeometry(fitted);
+  if (const QRect fitted = PlacedWith(Frame); fitted != FForm->geometry()) FForm->setGeometry(fitted);
 }
 
 void TFormProfile::WalkControl(QWidget* Control, const QString& Prefix, bool Write) {

@@ -115,6 +115,8 @@ class TFormProfile {
   // Puts the window, while it is being shown, at Place (without its frame) as if the settings
   // had put it there: fitted to the screen now, and again while the window manager takes it on.
   void PlaceAt(const QRect& Place);
+  // Where the window is put from where it belongs, without its frame, once Frame is round it.
+  QRect PlacedWith(const QMargins& Frame) const { return FittedGeometry(FStoredPlace, Frame); }
 
  private:
   QString Section() const;
