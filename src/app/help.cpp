@@ -94,11 +94,13 @@ QWidget* HtmlHelp(QWidget* Window, const QString& File, int Command, intptr_t /*
   gHelpWindow->show();
   // Placed with a stand-in for its frame, it is placed again with its own while the window
   // manager takes it on: beside the window, as large as the screen allows.
-  if (place)
-    WhilePlacing(*gHelpWindow, frame,
-                 [help = QPointer<QTextBrowser>(gHelpWindow), owner = QPointer<QWidget>(Window)](const QMargins& Frame) {
-                   if (help && owner) PlaceHelpWindow(*help, *owner, Frame);
-                 });
+  if (place) {
+    const QPointer<QTextBrowser> help = gHelpWindow;
+    const QPointer<QWidget> owner = Window;
+    WhilePlacing(*gHelpWindow, frame, [help, owner](const QMargins& Frame) {
+      if (help && owner) PlaceHelpWindow(*help, *owner, Frame);
+    });
+  }
   gHelpWindow->raise();
   gHelpWindow->activateWindow();
   return gHelpWindow;
