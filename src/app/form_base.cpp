@@ -109,10 +109,18 @@ void MarkAsFrame(QWidget* Frame) { Frame->setProperty(kFrameProperty, true); }
 QMargins KnownFrame(const QWidget& Window) {
   // A shown window asks the window system, whose answer changes when the window manager frames
   // the window; the widget keeps the answer it had at its last move or resize.
-  if (const QWindow* handle = Window.windowHandle(); handle && Window.isVisible()) return handle->frameMargins();
-  const QRect frame = Window.frameGeometry(), inner = Window.geometry();
-  return QMargins(inner.left() - frame.left(), inner.top() - frame.top(), frame.right() - inner.right(),
-                  frame.bottom() - inner.bottom());
+  QMargins frame;
+  if (const QWindow* handle = Window.windowHandle(); handle && Window.isVisible()) {
+    frame = handle->frameMargins();
+  } else {
+    const QRect outer = Window.frameGeometry(), inner = Window.geometry();
+    frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                     outer.bottom() - inner.bottom());
+  }
+  // Asked while the manager puts the window into a frame it has not sized yet (1 px), the
+  // window system measures that frame: sides below zero.
+  if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) return QMargins();
+  return frame;
 }
 
 QRect FitOnScreen(QRect Frame, const QRect& Screen, bool Resize) {
@@ -123,33 +131,53 @@ QRect FitOnScreen(QRect Frame, const QRect& Screen, bool Resize) {
   return Frame;
 }
 
-QScreen* ScreenHolding(const QRect& Rect) {
-  QScreen* holding = nullptr;
+namespace {
+
+// The screen of Screens whose whole area holds the most of Rect; -1 when none holds any of it.
+int Holding(const QRect& Rect, const std::vector<TScreenArea>& Screens) {
+  int holding = -1;
   qint64 most = 0;
-  for (QScreen* screen : QGuiApplication::screens()) {
-    const QRect common = screen->geometry().intersected(Rect);
-    const qint64 area = qint64{common.width()} * common.height();
-    if (area > most) {
+  for (size_t i = 0; i < Screens.size(); ++i) {
+    const QRect common = Screens[i].Whole.intersected(Rect);
+    if (const qint64 area = qint64{common.width()} * common.height(); area > most) {
       most = area;
-      holding = screen;
+      holding = static_cast<int>(i);
     }
   }
   return holding;
 }
 
+}  // namespace
+
+std::vector<TScreenArea> ScreenAreas() {
+  std::vector<TScreenArea> areas;
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (!primary) return areas;
+  areas.push_back({primary->geometry(), primary->availableGeometry()});
+  for (const QScreen* screen : QGuiApplication::screens())
+    if (screen != primary) areas.push_back({screen->geometry(), screen->availableGeometry()});
+  return areas;
+}
+
+QRect FitToScreens(const QRect& Place, const QMargins& Frame, const std::vector<TScreenArea>& Screens, bool Resize) {
+  if (Screens.empty()) return Place;
+  const TScreenArea& screen = Screens[std::max(Holding(Place, Screens), 0)];
+  return FitOnScreen(Place + Frame, screen.Free, Resize) - Frame;
+}
+
 namespace {
 
-constexpr char kFrameWatchName[] = "zvFrameWatch";
+constexpr char kPlacingWatchName[] = "zvPlacingWatch";
 
-// Waits for the window system to tell a shown window's frame. A window manager frames the
-// window before it maps it: the frame is known with the window's first move, resize or state
-// change after that, and at the latest when the window is exposed, which also tells that a
-// window without a manager has no frame.
-class TFrameWatch : public QObject {
+// Watches a shown window while the window manager takes it on. A manager frames the window
+// before it maps it, may move it, and tells the frame at the window's first move, resize or
+// state change after that, or at the latest when the window is exposed; its first paint
+// follows.
+class TPlacingWatch : public QObject {
  public:
-  TFrameWatch(QWidget& Window, std::function<void(const QMargins&)> Then)
-      : QObject(&Window), FWindow(Window), FThen(std::move(Then)) {
-    setObjectName(QLatin1String(kFrameWatchName));
+  TPlacingWatch(QWidget& Window, const QMargins& Used, std::function<void(const QMargins&)> Place)
+      : QObject(&Window), FWindow(Window), FUsed(Used), FPlace(std::move(Place)), FSeen{Window.geometry()} {
+    setObjectName(QLatin1String(kPlacingWatchName));
     FWindow.installEventFilter(this);
     if (QWindow* handle = FWindow.windowHandle()) {
       FHandle = handle;
@@ -157,22 +185,48 @@ class TFrameWatch : public QObject {
     }
   }
 
+  // Places the window again when the window system tells a frame other than the one used;
+  // true when it did.
+  bool Told() {
+    const QMargins frame = KnownFrame(FWindow);
+    FTold = FTold || !frame.isNull();
+    if (frame.isNull() || frame == FUsed) return false;
+    Place(frame);
+    return true;
+  }
+
  protected:
-  bool eventFilter(QObject* /*Watched*/, QEvent* Event) override {
+  bool eventFilter(QObject* Watched, QEvent* Event) override {
     switch (Event->type()) {
       case QEvent::Hide:
         Finish();
         break;
       case QEvent::Expose:
-        if (FHandle && FHandle->isExposed()) Run(KnownFrame(FWindow));
+        // On the screen: a frame never told is none (no window manager frames the window).
+        if (FHandle && FHandle->isExposed() && FPlace) {
+          const std::function<void(const QMargins&)> place = std::move(FPlace);
+          const QMargins frame = KnownFrame(FWindow);
+          Finish();
+          if (frame.isNull() ? !FTold : frame != FUsed) place(frame);
+        }
         break;
-      case QEvent::Show:
       case QEvent::Move:
       case QEvent::Resize:
+        if (Watched == &FWindow) {
+          // A place the window system reports that neither the program asked for nor was
+          // reported before: the manager put the window there. It is placed once more; a
+          // manager that insists is left where it puts the window.
+          const QRect geometry = FWindow.geometry();
+          const bool seen = std::find(FSeen.begin(), FSeen.end(), geometry) != FSeen.end();
+          if (!seen) FSeen.push_back(geometry);
+          if (!Told() && !seen && Event->spontaneous()) Place(FUsed);
+        }
+        break;
+      case QEvent::Show:
       case QEvent::WindowStateChange:
       case QEvent::WindowActivate:
       case QEvent::UpdateRequest:
-        if (const QMargins frame = KnownFrame(FWindow); !frame.isNull()) Run(frame);
+        Told();
         break;
       default:
         break;
@@ -181,14 +235,15 @@ class TFrameWatch : public QObject {
   }
 
  private:
-  void Run(const QMargins& Frame) {
-    if (!FThen) return;
-    std::function<void(const QMargins&)> then = std::move(FThen);
-    Finish();
-    then(Frame);
+  void Place(const QMargins& Frame) {
+    if (!FPlace) return;
+    FUsed = Frame;
+    // Placing may hide the window, which ends the watch.
+    const std::function<void(const QMargins&)> place = FPlace;
+    place(Frame);
   }
   void Finish() {
-    FThen = nullptr;
+    FPlace = nullptr;
     FWindow.removeEventFilter(this);
     if (FHandle) FHandle->removeEventFilter(this);
     deleteLater();
@@ -196,24 +251,27 @@ class TFrameWatch : public QObject {
 
   QWidget& FWindow;
   QPointer<QWindow> FHandle;
-  std::function<void(const QMargins&)> FThen;
+  QMargins FUsed;
+  bool FTold = false;  // whether the window system told a frame
+  std::function<void(const QMargins&)> FPlace;
+  std::vector<QRect> FSeen;  // the geometries the window had while it was placed
 };
 
 }  // namespace
 
-void WhenFrameKnown(QWidget& Window, std::function<void(const QMargins& Frame)> Then) {
-  for (QObject* old : Window.findChildren<QObject*>(QLatin1String(kFrameWatchName), Qt::FindDirectChildrenOnly))
+void WhilePlacing(QWidget& Window, const QMargins& Used, std::function<void(const QMargins& Frame)> Place) {
+  for (QObject* old : Window.findChildren<QObject*>(QLatin1String(kPlacingWatchName), Qt::FindDirectChildrenOnly))
     delete old;
-  if (!Then || !Window.isVisible()) return;
-  if (const QMargins frame = KnownFrame(Window); !frame.isNull()) {
-    Then(frame);
+  if (!Place || !Window.isVisible()) return;
+  if (const QWindow* handle = Window.windowHandle(); handle && handle->isExposed()) {
+    if (const QMargins frame = KnownFrame(Window); !frame.isNull() && frame != Used) Place(frame);
     return;
   }
-  new TFrameWatch(Window, std::move(Then));
+  (new TPlacingWatch(Window, Used, std::move(Place)))->Told();
 }
 
 // A wait for the frame must not outlive the profile it fits.
-TFormProfile::~TFormProfile() { WhenFrameKnown(*FForm, nullptr); }
+TFormProfile::~TFormProfile() { WhilePlacing(*FForm, QMargins(), nullptr); }
 
 QString TFormProfile::Section() const { return FForm->objectName(); }
 
@@ -255,9 +313,9 @@ void TFormProfile::WriteGeometry() {
 void TFormProfile::ReadGeometry() {
   TIniFile& ini = IniFile();
   std::string s = Std(Section());
-  QScreen* screen = QGuiApplication::primaryScreen();
-  if (!screen) return;
-  const QRect desk = screen->geometry();
+  const std::vector<TScreenArea> screens = ScreenAreas();
+  if (screens.empty()) return;
+  const QRect desk = screens.front().Whole;
   const int sw = desk.width(), sh = desk.height();
   int top = ini.ReadInteger(s, "Top", sh / 4);
   int left = ini.ReadInteger(s, "Left", sw / 4);
@@ -278,37 +336,39 @@ void TFormProfile::ReadGeometry() {
   }
   QRect place(left, top, size.width(), size.height());
   // A place on no screen (one taken away since) moves onto the primary screen.
-  if (!ScreenHolding(place)) place.moveTopLeft(desk.topLeft() + QPoint(sw / 2, sh / 2));
+  if (Holding(place, screens) < 0) place.moveTopLeft(desk.topLeft() + QPoint(sw / 2, sh / 2));
   // A size kept from a larger screen, or a place by a screen's edge, is fitted to the screen,
-  // with a stand-in for a frame the window system has not told yet.
-  const QMargins frame = KnownFrame(*FForm);
+  // with a stand-in for a frame the window system has not told yet; a maximised window's size
+  // is the one it returns to.
+  const QMargins known = KnownFrame(*FForm);
+  const QMargins frame = known.isNull() ? kFrameStandIn : known;
   FStoredPlace = place;
-  FFittedPlace = FittedGeometry(place, frame.isNull() ? kFrameStandIn : frame);
-  FForm->setGeometry(FFittedPlace);
+  FForm->setGeometry(FittedGeometry(place, frame));
   if (!FDialogBorder) {
     Qt::WindowStates states = FForm->windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized);
     if (state == 1) states |= Qt::WindowMinimized;
     if (state == 2) states |= Qt::WindowMaximized;
     FForm->setWindowState(states);
   }
-  if (state == 0 && frame.isNull()) WhenFrameKnown(*FForm, [this](const QMargins& Frame) { Refit(Frame); });
+  if (state == 0) WhilePlacing(*FForm, frame, [this](const QMargins& Frame) { Refit(Frame); });
   if (FStayOnTopOnTitleBar && ini.ReadBool(s, "StayOnTop", false)) SetStayOnTop(true);
 }
 
+void TFormProfile::PlaceAt(const QRect& Place) {
+  FStoredPlace = Place;
+  const QMargins known = KnownFrame(*FForm);
+  FForm->setGeometry(FittedGeometry(Place, known.isNull() ? kFrameStandIn : known));
+}
+
 QRect TFormProfile::FittedGeometry(const QRect& Place, const QMargins& Frame) const {
-  const QScreen* screen = ScreenHolding(Place);
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  return FitOnScreen(Place + Frame, screen->availableGeometry(), !FDialogBorder) - Frame;
+  return FitToScreens(Place, Frame, ScreenAreas(), !FDialogBorder);
 }
 
 void TFormProfile::Refit(const QMargins& Frame) {
   if (FForm->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
-  // Still where the settings put it: fitted from the stored place, so that the stand-in's
-  // larger frame does not move it on each start; moved since (the import window steps off
-  // the main window), from where it is.
-  const QRect from = FForm->geometry() == FFittedPlace ? FStoredPlace : FForm->geometry();
-  const QRect fitted = FittedGeometry(from, Frame);
-  if (fitted != FForm->geometry()) FForm->setGeometry(fitted);
+  // From the stored place, not from where the window is: the stand-in's larger frame, or the
+  // manager's own placing, would otherwise move it on each start.
+  if (const QRect fitted = PlacedWith(Frame); fitted != FForm->geometry()) FForm->setGeometry(fitted);
 }
 
 void TFormProfile::WalkControl(QWidget* Control, const QString& Prefix, bool Write) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QMargins>
 #include <QRect>
@@ -13,7 +14,6 @@
 #include <QWidget>
 
 class QAction;
-class QScreen;
 
 namespace zv {
 
@@ -28,7 +28,8 @@ const QString& GuiFontName();
 
 // The frame the window system puts round the top-level Window (title bar and borders), as far
 // as it has told it: nothing before the window was first on the screen, and with a window
-// manager not until the manager has framed it, a moment after it was shown.
+// manager not until the manager has framed it, a moment after it was shown. While the manager
+// builds its frame the window system can tell one with sides below zero, which is none told.
 QMargins KnownFrame(const QWidget& Window);
 // The frame assumed until the window system tells it: room for the title bar and borders of
 // common desktops, so that a window placed with it is on the screen whatever its frame is.
@@ -36,14 +37,29 @@ inline constexpr QMargins kFrameStandIn(8, 40, 8, 8);
 // Frame moved, and shrunk to Screen's size when larger unless Resize is false, so that it lies
 // wholly on Screen.
 QRect FitOnScreen(QRect Frame, const QRect& Screen, bool Resize = true);
-// The screen that holds the most of Rect; nullptr when none holds any of it.
-QScreen* ScreenHolding(const QRect& Rect);
-// Calls Then once with the frame of the shown Window as soon as the window system has told it:
-// at once when it has; else at the first event of the window after that, or with no frame
-// when the window is on the screen without one (no window manager frames it). Either comes
-// before the window is first painted. Never when the window is hidden first; a later call for
-// the same window replaces this one, and one with an empty Then only ends the wait.
-void WhenFrameKnown(QWidget& Window, std::function<void(const QMargins& Frame)> Then);
+// A screen's whole area, and its free area: the whole less the panels the desktop keeps on it.
+struct TScreenArea {
+  QRect Whole, Free;
+};
+// The screens of the desktop, the primary one first.
+std::vector<TScreenArea> ScreenAreas();
+// The geometry for a window at Place (without its frame) on the screen of Screens whose whole
+// area holds the most of Place (the first when none holds any of it): moved, and shrunk unless
+// Resize is false, so that Frame round it lies wholly on that screen's free area.
+QRect FitToScreens(const QRect& Place, const QMargins& Frame, const std::vector<TScreenArea>& Screens,
+                   bool Resize = true);
+// Places the shown Window again while the window manager takes it on, by calling Place, which
+// puts it where it belongs (not from where it is) with the frame it is given: each time the
+// window system tells a frame other than the last one placed with (Used: the frame, told or a
+// stand-in, the window was shown with); when the manager moves the window to a place neither
+// asked for nor seen before (with the frame last used: a manager that puts it there again keeps
+// it there); and when the window is first exposed, with the frame then told if it differs, or
+// with none when none was ever told (no window manager frames the window). All come before the
+// window is first painted. The wait ends there, so that a later move by the user stays; it ends
+// also when the window is hidden, and a later call for the same window replaces it (one with an
+// empty Place only ends it). A window already exposed is placed at once, when its frame is told
+// and not Used.
+void WhilePlacing(QWidget& Window, const QMargins& Used, std::function<void(const QMargins& Frame)> Place);
 
 // Marks a widget as a frame: the keys of the controls inside it are prefixed with the
 // frame's key and a dot, as a frame's controls belong to the frame and not to the window.
@@ -96,6 +112,11 @@ class TFormProfile {
   // The show and hide handling that TFormBase runs after the window's own.
   void AfterShow();
   void AfterHide();
+  // Puts the window, while it is being shown, at Place (without its frame) as if the settings
+  // had put it there: fitted to the screen now, and again while the window manager takes it on.
+  void PlaceAt(const QRect& Place);
+  // Where the window is put from where it belongs, without its frame, once Frame is round it.
+  QRect PlacedWith(const QMargins& Frame) const { return FittedGeometry(FStoredPlace, Frame); }
 
  private:
   QString Section() const;
@@ -105,7 +126,7 @@ class TFormProfile {
   // most of it, moved and (but for a dialog) shrunk so that Frame round it lies wholly on that
   // screen's free area.
   QRect FittedGeometry(const QRect& Place, const QMargins& Frame) const;
-  // Fits the window again with the frame the window system has told meanwhile.
+  // Fits the window from its stored place with the frame the window system has told meanwhile.
   void Refit(const QMargins& Frame);
   // Writes or reads the values of Control and of the controls inside it; keys get Prefix.
   void WalkControl(QWidget* Control, const QString& Prefix, bool Write);
@@ -116,7 +137,6 @@ class TFormProfile {
 
   QWidget* FForm;
   QRect FStoredPlace;  // where the settings put the window
-  QRect FFittedPlace;  // the geometry that place was fitted to
   int FBaseTxf = 0;
   bool FDialogBorder = false;
   bool FStayOnTopOnTitleBar = false;

@@ -37,7 +37,8 @@ QMargins HelpFrame(const QWidget& Help, const QWidget& Owner) {
 }
 
 // Puts the help window with Frame round it beside Window's window, on the screen that window
-// is on.
+// is on. Its place is set without its frame: Qt's own idea of the frame, which a move would
+// count, may still be the one it had before the manager framed the window.
 void PlaceHelpWindow(QTextBrowser& Help, const QWidget& Window, const QMargins& Frame) {
   const QWidget& owner = *Window.window();
   const QScreen* screen = owner.screen();
@@ -45,9 +46,9 @@ void PlaceHelpWindow(QTextBrowser& Help, const QWidget& Window, const QMargins& 
   const QSize extra(Frame.left() + Frame.right(), Frame.top() + Frame.bottom());
   const int readable = Help.fontMetrics().averageCharWidth() * kReadableChars +
                        Help.verticalScrollBar()->sizeHint().width() + 2 * Help.frameWidth() + extra.width();
-  const QRect place = PlaceBeside(owner.frameGeometry(), kHelpSize + extra, readable, screen->availableGeometry());
-  Help.resize(place.size() - extra);
-  Help.move(place.topLeft());
+  const QRect place =
+      PlaceBeside(owner.geometry() + KnownFrame(owner), kHelpSize + extra, readable, screen->availableGeometry());
+  if (const QRect geometry = place - Frame; Help.geometry() != geometry) Help.setGeometry(geometry);
 }
 
 }  // namespace
@@ -91,13 +92,15 @@ QWidget* HtmlHelp(QWidget* Window, const QString& File, int Command, intptr_t /*
   const QMargins frame = place ? HelpFrame(*gHelpWindow, *Window->window()) : QMargins();
   if (place) PlaceHelpWindow(*gHelpWindow, *Window, frame);
   gHelpWindow->show();
-  // Placed with a stand-in for its frame, it is placed again with its own once that is known:
-  // beside the window, as large as the screen allows.
-  if (place)
-    WhenFrameKnown(*gHelpWindow, [help = QPointer<QTextBrowser>(gHelpWindow), owner = QPointer<QWidget>(Window),
-                                  frame](const QMargins& Frame) {
-      if (help && owner && Frame != frame) PlaceHelpWindow(*help, *owner, Frame);
+  // Placed with a stand-in for its frame, it is placed again with its own while the window
+  // manager takes it on: beside the window, as large as the screen allows.
+  if (place) {
+    const QPointer<QTextBrowser> help = gHelpWindow;
+    const QPointer<QWidget> owner = Window;
+    WhilePlacing(*gHelpWindow, frame, [help, owner](const QMargins& Frame) {
+      if (help && owner) PlaceHelpWindow(*help, *owner, Frame);
     });
+  }
   gHelpWindow->raise();
   gHelpWindow->activateWindow();
   return gHelpWindow;

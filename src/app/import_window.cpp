@@ -198,19 +198,21 @@ void TFormImportDevice::BTNToDeviceClick() {
 
 // The window and the main window both start at the same default place, and a window at the
 // main window's place hides it whole, with the log step two writes to: it moves down and
-// right by a caption's height, or up and left where that leaves the screen.
+// right by a caption's height, or up and left where that leaves the screen. The places are
+// compared with the main window's frame round both: this window's own is not told before it
+// is first on the screen, and a stand-in for it fits a place by the screen's edge elsewhere.
 void TFormImportDevice::showEvent(QShowEvent* Event) {
   TFormBase<QWidget>::showEvent(Event);
   if (Event->spontaneous()) return;
   const QWidget* owner = parentWidget() ? parentWidget()->window() : nullptr;
-  if (!owner || !owner->isVisible() || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized)) ||
-      geometry().topLeft() != owner->geometry().topLeft())
-    return;
+  if (!owner || !owner->isVisible() || (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized))) return;
+  const QRect over = PlacedWith(KnownFrame(*owner));
+  if (over.topLeft() != owner->geometry().topLeft()) return;
   const int step = std::max(style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this), 16) + 8;
-  QRect placed = geometry().translated(step, step);
+  QRect placed = over.translated(step, step);
   if (const QScreen* screen = this->screen(); screen && !screen->availableGeometry().contains(placed))
-    placed = geometry().translated(-step, -step);
-  setGeometry(placed);
+    placed = over.translated(-step, -step);
+  PlaceAt(placed);
 }
 
 }  // namespace zv

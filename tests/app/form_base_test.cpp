@@ -13,6 +13,10 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWindow>
+
+#include <string>
+#include <vector>
 
 #include "app/form_base.h"
 #include "app/shell_test_support.h"
@@ -254,18 +258,23 @@ TEST_F(FormBaseTest, AStoredPlaceIsFittedToTheScreen) {
 
 // Without a frame told (a window without a window manager, or before it framed the window),
 // the window is fitted with a stand-in for it, and again with the frame the window system
-// tells once the window is on the screen: a window that fits stays at its stored place.
+// tells once the window is on the screen: a window that fits stays at its stored place. A
+// maximised window keeps the normal size fitted with the stand-in, so that its title bar is on
+// the screen when it is restored.
 TEST_F(FormBaseTest, AWindowIsFittedAgainWithTheFrameTheWindowSystemTells) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
   const struct {
     const char* name;
     std::string ini;
-    QRect geometry;
+    QRect geometry;  // the normal one for a maximised window
   } rows[] = {
       {"at the screen's corner", Format("Left=%d\nTop=%d\nWidth=300\nHeight=200\n", screen.left(), screen.top()),
        QRect(screen.topLeft(), QSize(300, 200))},
       {"larger than the screen",
        Format("Left=30\nTop=40\nWidth=%d\nHeight=%d\n", 2 * screen.width(), 2 * screen.height()), screen},
+      {"maximised, larger than the screen",
+       Format("WindowState=2\nLeft=30\nTop=40\nWidth=%d\nHeight=%d\n", 2 * screen.width(), 2 * screen.height()),
+       screen - kFrameStandIn},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -274,9 +283,62 @@ TEST_F(FormBaseTest, AWindowIsFittedAgainWithTheFrameTheWindowSystemTells) {
     form.setWindowFlag(Qt::FramelessWindowHint);
     form.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    if (form.isMaximized()) {
+      EXPECT_EQ(form.normalGeometry(), row.geometry);
+      continue;
+    }
     EXPECT_EQ(form.frameGeometry(), row.geometry);
     EXPECT_EQ(form.geometry(), row.geometry);
   }
+}
+
+// A window manager may move a window it takes on. Moved before it is on the screen, the window
+// is placed again from its stored place, not from where the manager put it; moved once it is
+// on the screen (by the user), it stays.
+TEST_F(FormBaseTest, AWindowTheManagerMovesIsPlacedAgainFromItsStoredPlace) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect stored(screen.topLeft() + QPoint(60, 50), QSize(300, 200));
+  const QPoint elsewhere = screen.topLeft() + QPoint(200, 150);
+  WriteIni(Format("[FormTest]\nLeft=%d\nTop=%d\nWidth=300\nHeight=200\n", stored.left(), stored.top()));
+  TPlainForm form;
+  {
+    TPlacingManager manager("FormTest", elsewhere);
+    form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+    QGuiApplication::processEvents();
+    ASSERT_EQ(manager.Moves, 1);
+  }
+  EXPECT_EQ(form.geometry(), stored);
+  const QPoint moved = elsewhere + QPoint(30, 20);
+  form.windowHandle()->setPosition(moved);
+  QGuiApplication::processEvents();
+  EXPECT_EQ(form.geometry(), QRect(moved, stored.size()));
+}
+
+// A window is fitted to the free area of its screen, below and beside the desktop's panels,
+// and the screen is the one whose whole area holds the most of the window, panels included.
+TEST(FormBase, AWindowIsFittedToTheFreeAreaOfItsScreen) {
+  // A wide primary screen with a panel along its top, and a small one to its right with a dock
+  // along its left edge.
+  const std::vector<TScreenArea> screens = {{QRect(0, 0, 1366, 768), QRect(0, 24, 1366, 744)},
+                                            {QRect(1366, 0, 1024, 600), QRect(1414, 0, 976, 600)}};
+  const QMargins frame(1, 20, 1, 5);
+  const struct {
+    const char* name;
+    QRect place, geometry;
+  } rows[] = {
+      {"at the wide screen's corner: below the panel", QRect(0, 0, 300, 200), QRect(1, 44, 300, 200)},
+      {"larger than the wide screen", QRect(0, 0, 2000, 1000), QRect(1, 44, 1364, 719)},
+      {"at the small screen's left edge: beside the dock", QRect(1366, 300, 300, 200), QRect(1415, 300, 300, 200)},
+      {"mostly on the small screen, though mostly over its dock", QRect(1300, 100, 150, 200),
+       QRect(1415, 100, 150, 200)},
+      {"on no screen", QRect(3000, 3000, 300, 200), QRect(1065, 563, 300, 200)},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(FitToScreens(row.place, frame, screens), row.geometry);
+  }
+  EXPECT_EQ(FitToScreens(QRect(0, 0, 2000, 1000), frame, screens, false), QRect(1, 44, 2000, 1000));
 }
 
 TEST_F(FormBaseTest, HidingStoresTheGeometryThatShowingRestores) {

@@ -26,7 +26,7 @@ class ScreensTest : public ShellTest {
  protected:
   void SetUp() override {
     ShellTest::SetUp();
-    if (QGuiApplication::screens().size() != 2) GTEST_SKIP() << "another platform than the offscreen one";
+    ASSERT_EQ(QGuiApplication::screens().size(), 2);
     Wide = QGuiApplication::primaryScreen();
     Small = QGuiApplication::screens()[0] == Wide ? QGuiApplication::screens()[1] : QGuiApplication::screens()[0];
     ASSERT_EQ(Wide->geometry(), QRect(0, 0, 1366, 768));

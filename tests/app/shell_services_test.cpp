@@ -169,6 +169,30 @@ TEST(HelpPlaceTest, TheHelpWindowGoesBesideTheWindow) {
   EXPECT_EQ(PlaceBeside(QRect(0, 0, 500, 200), help, readable, small), small);
 }
 
+// A window manager may move the help as it takes it on: before the help is on the screen it is
+// placed beside the window again, not left where the manager put it.
+TEST_F(HelpTest, TheHelpTheManagerMovesIsPlacedBesideTheWindowAgain) {
+  std::ofstream(ExeFolder / "Zorvan.html") << "<html><head><title>Zorvan help</title></head></html>";
+  InitGlobals({ConfigFolder.string(), ExeFolder.string()});
+  const QRect screen = QApplication::primaryScreen()->availableGeometry();
+  QWidget window;
+  window.setGeometry(QRect(screen.topLeft() + QPoint(30, 40), QSize(200, 150)));
+  window.show();
+  ShowHelpContents(&window);
+  auto* browser = window.findChild<QTextBrowser*>();
+  ASSERT_NE(browser, nullptr);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
+  // Opened again, with the frame the window system told at its first opening.
+  browser->close();
+  TPlacingManager manager("HelpWindow", screen.topLeft());
+  ShowHelpContents(&window);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(browser));
+  QApplication::processEvents();
+  ASSERT_EQ(manager.Moves, 1);
+  EXPECT_EQ(browser->frameGeometry().topLeft(), window.frameGeometry().topRight() + QPoint(1, 0));
+  EXPECT_EQ(browser->height(), 560);
+}
+
 // Where a window named Name is as it comes on the screen, its frame included.
 class TShownFrame : public QObject {
  public:

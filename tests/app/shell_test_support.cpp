@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QPointer>
 #include <QWidget>
+#include <QWindow>
 
 #include "app/application.h"
 #include "foundation/globals.h"
@@ -38,15 +39,14 @@ class QtEnvironment : public ::testing::Environment {
   void SetUp() override {
     char pattern[] = "/tmp/zv-app-test-XXXXXX";
     gRoot = mkdtemp(pattern);
-    // Offscreen unless a platform is named; an empty name would make Qt look for a display.
-    if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform == nullptr || *platform == '\0') {
-      std::string offscreen = "offscreen";
-      if (!OffscreenScreens().empty()) {
-        const std::filesystem::path config = gRoot / "screens.json";
-        std::ofstream(config) << "{\"screens\": " << OffscreenScreens() << "}\n";
-        offscreen += ":configfile=" + config.string();
-      }
-      ::setenv("QT_QPA_PLATFORM", offscreen.c_str(), 1);
+    // Offscreen unless a platform is named; an empty name would make Qt look for a display. A
+    // program with screens of its own runs offscreen whatever is named: no other platform has them.
+    if (!OffscreenScreens().empty()) {
+      const std::filesystem::path config = gRoot / "screens.json";
+      std::ofstream(config) << "{\"screens\": " << OffscreenScreens() << "}\n";
+      ::setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config.string()).c_str(), 1);
+    } else if (const char* platform = std::getenv("QT_QPA_PLATFORM"); platform == nullptr || *platform == '\0') {
+      ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     }
     ::setenv("XDG_CONFIG_HOME", (gRoot / "config").c_str(), 1);
     ::setenv("XDG_DATA_HOME", (gRoot / "data").c_str(), 1);
@@ -98,6 +98,25 @@ void ShellTest::TearDown() {
 
 void ShellTest::WriteIni(const std::string& Text) {
   std::ofstream(IniFileName(), std::ios::binary) << Text;
+}
+
+TPlacingManager::TPlacingManager(const char* Name, QPoint At) : FName(QLatin1String(Name)), FAt(At) {
+  qApp->installEventFilter(this);
+}
+
+TPlacingManager::~TPlacingManager() { qApp->removeEventFilter(this); }
+
+bool TPlacingManager::eventFilter(QObject* Watched, QEvent* Event) {
+  // The native window's show comes after the widget's own show handling, which placed it.
+  if (Event->type() != QEvent::Show) return false;
+  auto* window = qobject_cast<QWindow*>(Watched);
+  if (window == nullptr) return false;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->windowHandle() == window && w->objectName() == FName) {
+      ++Moves;
+      window->setPosition(FAt);
+    }
+  return false;
 }
 
 TFindDialogAnswerer::TFindDialogAnswerer(std::function<void(TKitSedFindDlg&)> AAct) : Act(std::move(AAct)) {

@@ -3,6 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <QObject>
 #include <QPoint>
 #include <QRect>
 #include <QString>
@@ -38,10 +39,28 @@ class TFindDialogAnswerer {
   QTimer FTimer;
 };
 
+// While it lives, a window manager that places windows itself: the window named Name, each
+// time it is shown, is moved to At by the window system before it is on the screen, as such a
+// manager moves a window it takes on before it maps it.
+class TPlacingManager : public QObject {
+ public:
+  TPlacingManager(const char* Name, QPoint At);
+  ~TPlacingManager() override;
+  int Moves = 0;
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  QString FName;
+  QPoint FAt;
+};
+
 // Gives the offscreen platform the screens of ScreensJson (its configuration's "screens" array:
 // name, x, y, width, height, logicalDpi, logicalBaseDpi, dpr) instead of its one screen; the
-// platform takes them in the order of their names, and the first is the primary screen. A
-// test program calls it before its tests run, from the initialiser of a global; answers true.
+// platform takes them in the order of their names, and the first is the primary screen. The
+// program then runs offscreen whatever QT_QPA_PLATFORM names. A test program calls it before
+// its tests run, from the initialiser of a global; answers true.
 bool UseOffscreenScreens(std::string ScreensJson);
 
 class ShellTest : public ::testing::Test {

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QGuiApplication>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabWidget>
+#include <QTest>
 
 #include <memory>
 #include <string>
@@ -15,6 +18,7 @@
 #include "app/import_window.h"
 #include "app/main_window.h"
 #include "app/shell_test_support.h"
+#include "foundation/errors.h"
 #include "foundation/globals.h"
 #include "foundation/ini_file.h"
 #include "import/import_support.h"
@@ -30,12 +34,13 @@ class ImportWindowTest : public ShellTest {
     WriteIni("[Misc]\nTools=1\n");
   }
   // The main window, shown as at start-up, with a server that would bind to loopback only.
-  std::unique_ptr<TFormMain> ShownWindow() {
+  std::unique_ptr<TFormMain> ShownWindow(Qt::WindowFlags Flags = {}) {
     TApplicationProcessOptions options;
     options.BindAddress = "127.0.0.1";
     options.DeviceHolder = &Holder;
     options.AnyPort = true;
     auto window = std::make_unique<TFormMain>(options);
+    window->setWindowFlags(window->windowFlags() | Flags);
     window->show();
     return window;
   }
@@ -65,6 +70,28 @@ TEST_F(ImportWindowTest, OpensOffTheMainWindowsPlace) {
   IniFile().WriteInteger("FormImportDevice", "Top", w->geometry().top());
   w->MMToolsImportDevice->trigger();
   EXPECT_EQ(import.geometry().topLeft(), w->geometry().topLeft() + QPoint(5, 0));
+}
+
+// Kept at the same place by the screen's corner, the two windows are fitted to the same place
+// once framed, and are compared so: with a window manager, the import window's own frame is
+// not told before it is first on the screen. Offscreen every window's frame is told from its
+// first showing, and the main window here has none.
+TEST_F(ImportWindowTest, OpensOffTheMainWindowsPlaceByTheScreensCorner) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const std::string place =
+      Format("Left=%d\nTop=%d\nWidth=600\nHeight=400\n", screen.right() - 100, screen.bottom() - 100);
+  WriteIni("[Misc]\nTools=1\n[FormMain]\n" + place + "[FormImportDevice]\n" + place);
+  std::unique_ptr<TFormMain> w = ShownWindow(Qt::FramelessWindowHint);
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  w->MMToolsImportDevice->trigger();
+  TFormImportDevice& import = w->FormImportDevice();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&import));
+  QGuiApplication::processEvents();
+  // A caption's height or more up and left: the main window's caption shows.
+  const QPoint off = w->geometry().topLeft() - import.geometry().topLeft();
+  EXPECT_GE(off.x(), 16);
+  EXPECT_GE(off.y(), 16);
+  EXPECT_TRUE(screen.contains(import.frameGeometry()));
 }
 
 // The help's example as entries: the device description written to the log says what is
