@@ -241,6 +241,9 @@ void CostlyBackOverText(benchmark::State& state, bool AReplaceAll) {
   }
 }
 BENCHMARK_CAPTURE(CostlyBackOverText, replace_all, true)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(CostlyBackOverText, find_previous_to_the_stop, false)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(CostlyBackOverText, find_previous_to_the_stop, false)
+    ->Arg(100)
+    ->Arg(1000)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

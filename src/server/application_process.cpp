@@ -333,6 +333,7 @@ void TApplicationProcess::ServeOneRequest(TSessionStack& Stack) {
       TCOSEMService::ReceiveCOSEMService(*FTransferContext, Stack.Top(), service);
       received = true;
     } catch (const EKeyMissing&) {
+      // Protected with a key the server does not hold: no answer.
     } catch (const EProtection& e) {
       Logger().StringToLog(Format("SECURITY: %s", e.what()));
       answer = TMakeService::ExceptionResponse();

@@ -235,9 +235,10 @@ class TSyncPoints {
 // ALastStart at the latest begins in) back: no match runs across a sync point, so the steps
 // from each one find the matches that start before the next one, whatever the place held.
 // AOnStretch(from) comes before each stretch and AEnough() after one searched whole, which
-// ends the walk (answering -1). A stretch whose steps give up ends the walk at that place, the nearest to
-// ATo that is known to be costly, as does AStop itself when no sync point is left: the walk
-// answers it. The walk has a bound of its own, as AStop took the one before.
+// ends the walk (answering -1). A stretch whose steps give up ends the walk at that place,
+// the nearest to ATo that is known to be costly, as does AStop itself when no sync point
+// is left: the walk answers it. The walk has a bound of its own, as AStop took the one
+// before.
 template <class S, class F, class G>
 int RegexStretchesBack(TKitRegExp& ARe, TKitCharSeq& AChars, int AStop, int ATo, const TWordFilter& AOk,
                        S AOnStretch, F AOnMatch, G AEnough, int ALastStart = INT32_MAX) {
@@ -301,23 +302,23 @@ bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool 
   int64_t size = kFirstBackWindow;
   int limit = b + 1;  // matches from here on were seen by a smaller window
   std::vector<std::pair<int, int>> found;
+  const auto onMatch = [&](int p, int l) {
+    found.emplace_back(p, l);
+    return true;
+  };
+  // The matches a step from b may take: those found, less an empty match at b.
+  const auto usable = [&] {
+    return found.size() - (!found.empty() && ASkipEmptyAtB && found.back() == std::pair<int, int>{b, 0} ? 1 : 0);
+  };
   for (;;) {
     const int64_t target = int64_t{b} - size;
     const int from = target <= e ? e : sync.AtOrBefore(static_cast<int>(std::min<int64_t>(target, limit - 1)), e);
-    int passFrom = from, stop = -1;
-    const auto onMatch = [&](int p, int l) {
-      found.emplace_back(p, l);
-      return true;
-    };
-    // The last match that a step from b may take: found.size() less an empty match at b.
-    const auto usable = [&] {
-      return found.size() - (!found.empty() && ASkipEmptyAtB && found.back() == std::pair<int, int>{b, 0} ? 1 : 0);
-    };
+    int passFrom = from;
     found.clear();
     try {
       RegexForwardSteps(ARe, AChars, from, b, false, AOk, onMatch, limit - 1);
     } catch (const EKitEditSearchStopped& E) {
-      stop = RegexStretchesBack(
+      const int stop = RegexStretchesBack(
           ARe, AChars, E.Offset, b, AOk,
           [&](int AFrom) {
             passFrom = AFrom;

@@ -23,9 +23,9 @@ class TKitRegExp;
 // A regular-expression search that ran out of the engine's bound before it could answer:
 // the expression is too costly at Offset (the first place the engine gave up), so nothing
 // is known of the matches from there on, and none past it in the direction of the search
-// is reported. Replace-all raises it with the number of matches it replaced (Replaced):
-// forward, those the search found before that place, and Offset is then where that place
-// stands after them; backward, none of those, as they lie past it going backward.
+// is reported. Replace-all raises it with the number of matches it replaced (Replaced),
+// those met before that place: forward, the ones found before it; backward, the known ones
+// after it. Offset is where that place stands after them.
 class EKitEditSearchStopped : public Exception {
  public:
   EKitEditSearchStopped(int AOffset, int AReplaced)
