@@ -127,12 +127,19 @@ class TMenuKeyFilter : public QObject {
   // The bar's first item that can be chosen.
   void OpenBar() { Light(NextItem(nullptr, 1)); }
 
-  // AItem lit: its menu opens, or, without one, the bar keeps the keys while it is lit.
+  // AItem lit: its menu opens with its first item lit, so that Return chooses what is shown
+  // lit, or, without one, the bar keeps the keys while it is lit.
   void Light(QAction* AItem) {
     if (AItem == nullptr) return;
     if (QMenu* open = BarMenu(QApplication::activePopupWidget())) open->hide();
     FLit = AItem->menu() != nullptr ? nullptr : AItem;
     FBar->setActiveAction(AItem);
+    if (QMenu* menu = AItem->menu())
+      for (QAction* item : menu->actions())
+        if (item->isVisible() && item->isEnabled() && !item->isSeparator()) {
+          menu->setActiveAction(item);
+          break;
+        }
   }
 
   // The next visible, enabled item after AFrom (ASign 1) or before it (-1), round the bar;

@@ -415,7 +415,7 @@ TEST_F(MainWindowTest, KeysTypedAfterLeavingTheMenuBarReachTheEditor) {
       {"F10, F10, the pointer over the bar", {{Qt::Key_F10, {}}, {Qt::Key_F10, {}}}, true},
       {"F10, Escape, the pointer over the bar", {{Qt::Key_F10, {}}, {Qt::Key_Escape, {}}}, true},
       {"Clear Log chosen by the keys, the pointer over the bar",
-       {{Qt::Key_F10, {}}, {Qt::Key_Down, {}}, {Qt::Key_Down, {}}, {Qt::Key_Return, {}}},
+       {{Qt::Key_F10, {}}, {Qt::Key_Down, {}}, {Qt::Key_Return, {}}},
        true},
   };
   for (const auto& row : rows) {
@@ -545,6 +545,33 @@ TEST_F(MainWindowTest, TheMenuBarHasTheKeysFromTheMomentItIsLit) {
     }
     EXPECT_EQ(w->DeviceEditorFrame->Text(), text);
     EXPECT_EQ(w->menuBar()->activeAction(), nullptr);
+  }
+}
+
+// A menu the keys open shows its first item lit, and Return chooses it; from an item lit
+// without a menu too (Qt's bar opened the menu with nothing lit, and Return did nothing).
+TEST_F(MainWindowTest, AMenuTheKeysOpenHasItsFirstItemLit) {
+  DeviceFile(SmallDevice("ONE"));
+  const struct {
+    const char* name;
+    std::vector<Qt::Key> keys;
+    bool help;  // Help... chosen, else About...
+  } rows[] = {
+      {"F10, Right onto Settings, Right, Return", {Qt::Key_F10, Qt::Key_Right, Qt::Key_Right, Qt::Key_Return}, true},
+      {"F10, Left, Return", {Qt::Key_F10, Qt::Key_Left, Qt::Key_Return}, true},
+      {"F10, Left, Down, Return", {Qt::Key_F10, Qt::Key_Left, Qt::Key_Down, Qt::Key_Return}, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    std::unique_ptr<TFormMain> w(Window());
+    ASSERT_TRUE(ShownActive(*w));
+    int help = 0, about = 0;
+    QObject::connect(w->MMHelpHelp, &QAction::triggered, [&] { ++help; });
+    QObject::connect(w->MMHelpAbout, &QAction::triggered, [&] { ++about; });
+    for (const Qt::Key key : row.keys) QTest::keyClick(w->windowHandle(), key);
+    EXPECT_EQ(QApplication::activePopupWidget(), nullptr);
+    EXPECT_EQ(std::make_pair(help, about), std::make_pair(row.help ? 1 : 0, row.help ? 0 : 1));
+    if (auto* window = w->findChild<QTextBrowser*>(QStringLiteral("HelpWindow"))) window->close();
   }
 }
 
