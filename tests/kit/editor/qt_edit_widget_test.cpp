@@ -415,8 +415,8 @@ TEST(QtEditWidgetTest, TabAndShortcutsBetweenTheEditorAndItsWindow) {
   EXPECT_TRUE(field->hasFocus());
 
   // A stroke the editor binds overrides the window's shortcut unless the window keeps it.
-  const auto overrides = [&](int AKey, Qt::KeyboardModifiers AMods) {
-    QKeyEvent e(QEvent::ShortcutOverride, AKey, AMods);
+  const auto overrides = [&](int AKey, Qt::KeyboardModifiers AMods, const QString& AText = {}) {
+    QKeyEvent e(QEvent::ShortcutOverride, AKey, AMods, AText);
     e.ignore();
     QApplication::sendEvent(editor, &e);
     return e.isAccepted();
@@ -424,9 +424,16 @@ TEST(QtEditWidgetTest, TabAndShortcutsBetweenTheEditorAndItsWindow) {
   EXPECT_TRUE(overrides(Qt::Key_C, Qt::ControlModifier));
   EXPECT_TRUE(overrides(Qt::Key_Z, Qt::ControlModifier));
   EXPECT_FALSE(overrides(Qt::Key_F12, Qt::NoModifier));
-  editor->SetWindowShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C)});
+  editor->SetWindowShortcuts({QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_R)});
   EXPECT_FALSE(overrides(Qt::Key_C, Qt::ControlModifier));
   EXPECT_TRUE(overrides(Qt::Key_Z, Qt::ControlModifier));
+  // What AltGr types as Ctrl+Alt is the editor's: under X11 Qt also tries such a key
+  // without Alt, and German AltGr+R's pilcrow ran the window's Ctrl+R. Ctrl+Alt with no
+  // character and the window's own Ctrl+R stay the window's.
+  EXPECT_TRUE(overrides(Qt::Key_paragraph, Qt::ControlModifier | Qt::AltModifier, QString::fromUtf16(u"\u00B6")));
+  EXPECT_TRUE(overrides(Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, QString::fromUtf16(u"\u20AC")));
+  EXPECT_FALSE(overrides(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier, QString(QChar(0x12))));
+  EXPECT_FALSE(overrides(Qt::Key_R, Qt::ControlModifier, QString(QChar(0x12))));
 }
 
 TEST(QtEditWidgetTest, TheScrollBarsFollowTheViewAndDriveIt) {

@@ -189,7 +189,11 @@ bool TQtEditWidget::event(QEvent* AEvent) {
     // The editor's bindings win over the window's shortcuts, except those it is told to keep.
     auto* key = static_cast<QKeyEvent*>(AEvent);
     const TKitKeyStroke stroke = KitKeyStrokeFromQt(*key);
-    if (!IsWindowShortcut(FWindowShortcuts, *key) && FView->IsKeyBound(stroke.Key, stroke.Shift)) {
+    // A character with Ctrl+Alt is AltGr's and types: Qt would also try the key without Alt,
+    // and German AltGr+R's pilcrow ran the window's Ctrl+R.
+    const TKitShiftState ctrlAlt = KitShift(ssCtrl) | KitShift(ssAlt);
+    const bool altGrTypes = (stroke.Shift & ctrlAlt) == ctrlAlt && !stroke.Text.empty();
+    if (!IsWindowShortcut(FWindowShortcuts, *key) && (altGrTypes || FView->IsKeyBound(stroke.Key, stroke.Shift))) {
       AEvent->accept();
       return true;
     }
