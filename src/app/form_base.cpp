@@ -270,6 +270,14 @@ void WhilePlacing(QWidget& Window, const QMargins& Used, std::function<void(cons
   (new TPlacingWatch(Window, Used, std::move(Place)))->Told();
 }
 
+void SetWindowGeometry(QWidget& Window, const QRect& Geometry) {
+  if (Window.geometry() != Geometry) Window.setGeometry(Geometry);
+  // The widget's geometry, as setGeometry bounded it; the native window's is the one the window
+  // system was last asked for or last reported.
+  if (QWindow* handle = Window.windowHandle(); handle && Window.isVisible() && handle->geometry() != Window.geometry())
+    handle->setGeometry(Window.geometry());
+}
+
 // A wait for the frame must not outlive the profile it fits.
 TFormProfile::~TFormProfile() { WhilePlacing(*FForm, QMargins(), nullptr); }
 
@@ -368,7 +376,7 @@ void TFormProfile::Refit(const QMargins& Frame) {
   if (FForm->windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) return;
   // From the stored place, not from where the window is: the stand-in's larger frame, or the
   // manager's own placing, would otherwise move it on each start.
-  if (const QRect fitted = PlacedWith(Frame); fitted != FForm->geometry()) FForm->setGeometry(fitted);
+  SetWindowGeometry(*FForm, PlacedWith(Frame));
 }
 
 void TFormProfile::WalkControl(QWidget* Control, const QString& Prefix, bool Write) {

@@ -61,6 +61,13 @@ QRect FitToScreens(const QRect& Place, const QMargins& Frame, const std::vector<
 // and not Used.
 void WhilePlacing(QWidget& Window, const QMargins& Used, std::function<void(const QMargins& Frame)> Place);
 
+// Sets the geometry (without its frame) of the top-level Window to Geometry, as setGeometry
+// does, and, when it is shown, makes sure the window system is asked for all of it. The widget
+// takes a geometry it asked for as had; a report of an older one that comes after (a window
+// manager answering late) moves it without resizing it when the older size was the last one
+// reported, and the widget's move alone would then ask the window system for that older size.
+void SetWindowGeometry(QWidget& Window, const QRect& Geometry);
+
 // Marks a widget as a frame: the keys of the controls inside it are prefixed with the
 // frame's key and a dot, as a frame's controls belong to the frame and not to the window.
 void MarkAsFrame(QWidget* Frame);

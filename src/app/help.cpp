@@ -48,7 +48,7 @@ void PlaceHelpWindow(QTextBrowser& Help, const QWidget& Window, const QMargins& 
                        Help.verticalScrollBar()->sizeHint().width() + 2 * Help.frameWidth() + extra.width();
   const QRect place =
       PlaceBeside(owner.geometry() + KnownFrame(owner), kHelpSize + extra, readable, screen->availableGeometry());
-  if (const QRect geometry = place - Frame; Help.geometry() != geometry) Help.setGeometry(geometry);
+  SetWindowGeometry(Help, place - Frame);
 }
 
 }  // namespace

@@ -315,6 +315,27 @@ TEST_F(FormBaseTest, AWindowTheManagerMovesIsPlacedAgainFromItsStoredPlace) {
   EXPECT_EQ(form.geometry(), QRect(moved, stored.size()));
 }
 
+// A window manager answering late reports a window's older geometry after the program asked
+// for a new one: the widget keeps the size it asked for while the native window has the older
+// one. Placed again then, the window gets the whole geometry, not a move that keeps that size.
+TEST_F(FormBaseTest, AWindowPlacedAgainGetsTheSizeTheWindowSystemDoesNotHave) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect shown(screen.topLeft() + QPoint(60, 50), QSize(300, 200));
+  const QRect placed = shown.translated(-40, -30);
+  QWidget window;
+  window.setGeometry(shown);
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  QGuiApplication::processEvents();
+  // The native window's older size, not yet reported to the widget.
+  window.windowHandle()->resize(240, 150);
+  ASSERT_EQ(window.size(), placed.size());
+  SetWindowGeometry(window, placed);
+  EXPECT_EQ(window.windowHandle()->geometry(), placed);
+  QGuiApplication::processEvents();
+  EXPECT_EQ(window.geometry(), placed);
+}
+
 // A window is fitted to the free area of its screen, below and beside the desktop's panels,
 // and the screen is the one whose whole area holds the most of the window, panels included.
 TEST(FormBase, AWindowIsFittedToTheFreeAreaOfItsScreen) {
