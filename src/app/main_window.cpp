@@ -41,6 +41,9 @@ namespace {
 constexpr int kPanelWidths[3] = {150, 150, 50};
 constexpr int kMinTabCaptionWidth = 100;
 
+// An item of the bar or of a menu that the keys can light.
+bool Choosable(const QAction* AItem) { return AItem->isVisible() && AItem->isEnabled() && !AItem->isSeparator(); }
+
 QWidget* Page(QTabWidget* Tabs, const char* Name, const char* Caption) {
   auto* page = new QWidget;
   page->setObjectName(QLatin1String(Name));
@@ -136,7 +139,7 @@ class TMenuKeyFilter : public QObject {
     FBar->setActiveAction(AItem);
     if (QMenu* menu = AItem->menu())
       for (QAction* item : menu->actions())
-        if (item->isVisible() && item->isEnabled() && !item->isSeparator()) {
+        if (Choosable(item)) {
           menu->setActiveAction(item);
           break;
         }
@@ -150,7 +153,7 @@ class TMenuKeyFilter : public QObject {
     const int step = ASign > 0 ? 1 : n - 1;
     const int from = static_cast<int>(items.indexOf(AFrom));  // -1 for none
     for (int k = 1, i = (from + n + step) % std::max(n, 1); k <= n; ++k, i = (i + step) % n)
-      if (items[i] != AFrom && items[i]->isVisible() && items[i]->isEnabled() && !items[i]->isSeparator())
+      if (items[i] != AFrom && Choosable(items[i]))
         return items[i];
     return nullptr;
   }
