@@ -37,8 +37,12 @@ class TTCPSessionStack final : public TSessionStack {
  public:
   // SessionLine is told the port listened on, or the port tried when listening fails.
   TTCPSessionStack(const TSessionStackCallbacks& Callbacks, const std::string& BindAddress, int Port,
-                   const std::function<void(int)>& SessionLine, const std::function<void(int)>& OnListening) {
+                   const std::function<void(int)>& SessionLine, const std::function<void(int)>& OnListening,
+                   const IClock& Clock) {
     FTCP.Name = "TCPServer";
+    FTCP.SetClock(Clock);
+    FWrapper.SetClock(Clock);
+    FTCP.HoldNextClient = true;
     FTCP.SetPort(Port);
     FTCP.SetReceiveTimeout(TFormPreferences::GetEDITReceiveTimeout());
     FTCP.BindAddress = BindAddress;
@@ -66,6 +70,8 @@ class TTCPSessionStack final : public TSessionStack {
 
   TProtocolLayerAbstract& Top() override { return FWrapper; }
   TProtocolLayerAbstract& Lower() override { return FTCP; }
+  uint64_t Drops() const override { return FTCP.Drops(); }
+  void DropsTaken(uint64_t Count) override { FTCP.DropsTaken(Count); }
 
   void WaitForActivity(int64_t Ms) override {
     if (FTCP.IsConnected()) {
@@ -265,7 +271,8 @@ std::unique_ptr<TSessionStack> TApplicationProcess::MakeStack(int Profile) {
     auto sessionLine = [](int Port) {
       Logger().StringToLog(Format("TCP, port %d %s", Port, TFormPreferences::GetIPv6() ? "IPv6" : "IPv4"));
     };
-    return std::make_unique<TTCPSessionStack>(callbacks, FOptions.BindAddress, port, sessionLine, FOptions.OnListening);
+    return std::make_unique<TTCPSessionStack>(callbacks, FOptions.BindAddress, port, sessionLine, FOptions.OnListening,
+                                              FClock);
   }
   ZV_ASSERT(Profile == kProfileHDLC);
   return MakeHDLCSessionStack(callbacks, FOptions.SerialDevice);
@@ -291,7 +298,11 @@ void TApplicationProcess::ServerSession() {
   InitTransferContext();
   std::unique_ptr<TSessionStack> stack = MakeStack(profile);
   do {
+    // Drops are counted after their callback has asked for a fresh context, so the context
+    // made here (or by a pass since) belongs to no connection up to that count.
+    const uint64_t drops = stack->Drops();
     if (FMustInitTransferContext.exchange(false)) InitTransferContext();
+    stack->DropsTaken(drops);
     if (stack->Lower().IsConnected()) ServeOneRequest(*stack);
     // Keys received by key transfer take effect once their answer has been sent: under the
     // device lock, and only while the device they belong to is still the one held.
@@ -367,6 +378,8 @@ void TApplicationProcess::ServeOneRequest(TSessionStack& Stack) {
 }
 
 void TApplicationProcess::FailedWithoutAnswer(const std::exception& e) {
+  // A client that has gone is logged as "*** Disconnected", not as a failure of the server.
+  if (dynamic_cast<const EClientGone*>(&e)) return;
   // A link waiting for the answer to the failed request is released; a drop came before
   // any request was taken, and the next link's request may already be waiting.
   if (!dynamic_cast<const EHDLCDisconnected*>(&e)) NoResponseGenerated = true;

@@ -49,6 +49,11 @@ class TSessionStack {
   // Returns when a request may have arrived, the connection changed or abort was
   // requested, and after Ms milliseconds at the latest.
   virtual void WaitForActivity(int64_t Ms) = 0;
+  // Connections the stack has seen end, and the session's word that it has ended the
+  // association of every one of them up to Count: a stack that holds its next client until
+  // then serves every client from a fresh association.
+  virtual uint64_t Drops() const { return 0; }
+  virtual void DropsTaken(uint64_t) {}
 };
 
 // What the session gives the stack it builds.
@@ -71,7 +76,7 @@ struct TApplicationProcessOptions {
   bool AnyPort = false;
   // HDLC: a device to open instead of the one of the settings' port number.
   std::string SerialDevice;
-  // The clock of the state-change ticks.
+  // The clock of the state-change ticks and of the transport's time-outs.
   const IClock* Clock = nullptr;
   // Octets of block data that one request by general block transfer may bring, when not
   // the engine's own bound (tests lower it); 0: the engine's own.

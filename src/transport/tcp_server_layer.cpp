@@ -47,12 +47,20 @@ void TProtocolLayerTCPServer::StartListening() {
   FInputBuffer.Clear();
   FOutputBuffer.Clear();
   FRecEpoch = 0;
+  {
+    std::lock_guard<std::mutex> g(FStateMutex);
+    FDropsTaken = FDrops;
+  }
   FListener = std::thread(&TProtocolLayerTCPServer::ListenerThread, this);
 }
 
 void TProtocolLayerTCPServer::StopListening() {
   if (!IsListening()) return;
-  FStopping = true;
+  {
+    std::lock_guard<std::mutex> g(FStateMutex);
+    FStopping = true;
+  }
+  FStateCv.notify_all();
   FListenerWake.Signal();
   FConnectionWake.Signal();
   if (FListener.joinable()) FListener.join();
@@ -87,7 +95,20 @@ void TProtocolLayerTCPServer::ListenerThread() {
     // One client at a time: further ones wait in the listen queue until this one is gone.
     FConnection = std::thread(&TProtocolLayerTCPServer::ConnectionThread, this, std::move(client), std::move(peer));
     FConnection.join();
+    if (HoldNextClient) {
+      std::unique_lock<std::mutex> g(FStateMutex);
+      FStateCv.wait(g, [this] { return FDropsTaken >= FDrops || FStopping; });
+    }
   }
+}
+
+void TProtocolLayerTCPServer::DropsTaken(uint64_t Count) {
+  {
+    std::lock_guard<std::mutex> g(FStateMutex);
+    if (Count <= FDropsTaken) return;
+    FDropsTaken = Count;
+  }
+  FStateCv.notify_all();
 }
 
 void TProtocolLayerTCPServer::OnConnect(const std::string& PeerIP) {
@@ -120,6 +141,7 @@ void TProtocolLayerTCPServer::OnDisconnect() {
     std::lock_guard<std::mutex> g(FStateMutex);
     FPeerIP.clear();
     FConnected = false;
+    if (!peer.empty()) ++FDrops;
   }
   FStateCv.notify_all();
   FInputBuffer.Notify();
@@ -261,14 +283,13 @@ void TProtocolLayerTCPServer::SetPort(int Value) {
 }
 
 void TProtocolLayerTCPServer::Send(TLinkAddresses*, const PduStr& s) {
-  if (!IsConnected()) RaiseProtocolLayerException(Format("\"%s\" is not connected", Name.c_str()));
+  if (!IsConnected()) RaiseClientGone();
   if (s.empty()) return;
   {
     std::unique_lock<std::mutex> g(FSendMutex);
     // The client whose octets the last Rec took has left: what is sent now answers it, and
     // must not reach the client that came after it.
-    if (FRecEpoch != 0 && FInputBuffer.Epoch() != FRecEpoch)
-      RaiseProtocolLayerException(Format("\"%s\" is not connected", Name.c_str()));
+    if (FRecEpoch != 0 && FInputBuffer.Epoch() != FRecEpoch) RaiseClientGone();
     size_t sent = 0;
     if (FSocketFd >= 0 && !FConnectionPending && FOutputBuffer.ByteQty() == 0) {
       int error = 0;
@@ -301,7 +322,7 @@ PduStr TProtocolLayerTCPServer::Rec(TLinkAddresses*) {
     if (!IsConnected()) {
       FInputBuffer.Clear();
       FOutputBuffer.Clear();
-      RaiseProtocolLayerException(Format("\"%s\" is not connected", Name.c_str()));
+      RaiseClientGone();
     }
     uint8_t octet;
     uint64_t octetEpoch;
@@ -325,6 +346,10 @@ PduStr TProtocolLayerTCPServer::Rec(TLinkAddresses*) {
   FRecEpoch = epoch;
   ResumeInput();
   return result;
+}
+
+void TProtocolLayerTCPServer::RaiseClientGone() const {
+  throw EClientGone(Format("%s:\"%s\" is not connected", Name.c_str(), Name.c_str()));
 }
 
 void TProtocolLayerTCPServer::PushBack(const PduStr& s) { FInputBuffer.PushFront(s, FRecEpoch); }

@@ -18,6 +18,12 @@ namespace zv {
 
 class TAbortSubscription;
 
+// The layer's "not connected" when its client has gone: the session tells the drop itself.
+class EClientGone : public EProtocolLayer {
+ public:
+  using EProtocolLayer::EProtocolLayer;
+};
+
 class TProtocolLayerTCPServer : public TProtocolLayerAbstract {
  public:
   TProtocolLayerTCPServer();
@@ -55,6 +61,14 @@ class TProtocolLayerTCPServer : public TProtocolLayerAbstract {
   // its connection does not hold the one-client server for ever: it is dropped and the next
   // client served. Read when a connection is accepted.
   TKeepAlive KeepAlive;
+  // When set before listening, a client that connects after another has gone is accepted
+  // only once DropsTaken has been told that drop: its first octet is then read in no
+  // association of the client before it, however soon it connects.
+  bool HoldNextClient = false;
+  // Connections ended so far; counted after the disconnected callback has run.
+  uint64_t Drops() const { return FDrops; }
+  // The owner has done with the connections up to Count ended: the next client may come.
+  void DropsTaken(uint64_t Count);
 
   TByteCircularBuffer& InputBuffer() { return FInputBuffer; }
   TByteCircularBuffer& OutputBuffer() { return FOutputBuffer; }
@@ -71,6 +85,7 @@ class TProtocolLayerTCPServer : public TProtocolLayerAbstract {
   void ResumeInput();
   void NotifySendSpace();
   bool StateStop() const;
+  [[noreturn]] void RaiseClientGone() const;
 
   std::atomic<bool> FShowTraffic{true};
   std::atomic<int> FPort{0};
@@ -96,6 +111,9 @@ class TProtocolLayerTCPServer : public TProtocolLayerAbstract {
   std::condition_variable FStateCv;
   std::string FPeerIP;
   std::atomic<bool> FConnected{false};
+  // Guarded by FStateMutex too; the listener waits on FStateCv while a drop is not taken.
+  std::atomic<uint64_t> FDrops{0};
+  uint64_t FDropsTaken = 0;
 
   TSocketHandle FListenSocket;
   std::atomic<int> FListeningPort{-1};

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 
 #include "foundation/globals.h"
 #include "server/transfer_context.h"
@@ -38,6 +40,29 @@ std::string SerialOf(TTestClient& Client) {
 
 bool IsException(const COSEMpduPtr& Pdu) {
   return Pdu && Pdu->ToXMLString().find("OperationNotPossible") != std::string::npos;
+}
+
+const char* const kClockTime = "<OctetString Value=\"07E8060F06100000FF800000\" />";
+
+// One client after another: A associates, reads the clock, releases when Release says so,
+// idles IdleMs and closes; B connects at once, associates and reads the clock. Empty when B
+// was served as the first client of a connection, else what went wrong.
+std::string ReconnectAtOnce(TTestServer& Server, bool Release, int IdleMs) {
+  {
+    TTestClient a;
+    if (!a.Connect("127.0.0.1", Server.Port())) return "A cannot connect";
+    if (!a.RequestXml(AarqXml({}))) return "A not associated";
+    if (Flat(a.RequestXml(GetXml(8, "0000010000FF", 2))).find(kClockTime) == std::string::npos) return "A's GET";
+    if (Release && !a.RequestXml(RlrqXml())) return "A not released";
+    std::this_thread::sleep_for(std::chrono::milliseconds(IdleMs));
+  }
+  TTestClient b;
+  if (!b.Connect("127.0.0.1", Server.Port())) return "B cannot connect";
+  const std::string aare = Flat(b.RequestXml(AarqXml({})));
+  if (aare.find("<AssociationResult Value=\"00\" />") == std::string::npos) return "B's AARQ: " + aare;
+  const std::string get = Flat(b.RequestXml(GetXml(8, "0000010000FF", 2)));
+  if (get.find(kClockTime) == std::string::npos) return "B's GET: " + get;
+  return std::string();
 }
 
 using Clock = std::chrono::steady_clock;
@@ -166,6 +191,84 @@ TEST(Mends, RequestsAreAnsweredWithoutPause) {
   for (int i = 0; i < 50; ++i) ASSERT_NE(SerialOf(c).find("\\12345678"), std::string::npos);
   // Fifty pauses of 100 ms would take five seconds.
   EXPECT_LT(MsSince(t), 2500);
+}
+
+// A client that connects the moment another has gone starts from a fresh association,
+// however late the session gets to see the drop: here it is held at the start of a receive
+// for the first client while that one goes and the next connects and sends its AARQ. The
+// first client had either kept its association or released it.
+TEST(Mends, AClientConnectingAsAnotherGoesIsServedFromAFreshAssociation) {
+  for (bool release : {false, true}) {
+    SCOPED_TRACE(release ? "released" : "associated");
+    TTestServer server(Meter());
+    ASSERT_TRUE(server.Start());
+    TTestClient a;
+    ASSERT_TRUE(a.Connect("127.0.0.1", server.Port()));
+    ASSERT_TRUE(a.RequestXml(AarqXml({})));
+    if (release) {
+      ASSERT_TRUE(a.RequestXml(RlrqXml()));
+    }
+    server.Clock().Hold();
+    ASSERT_TRUE(server.Clock().WaitHeld());
+    a.Close();
+    ASSERT_TRUE(server.Log().WaitForText("*** Disconnected"));
+    TTestClient b;
+    ASSERT_TRUE(b.Connect("127.0.0.1", server.Port()));
+    ASSERT_TRUE(b.SendApdu(ApduFromXml(AarqXml({}))));
+    // Time for a listener that does not wait for the session to take the client on.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    server.Clock().Release();
+    const PduStr aare = b.ReceiveApdu();
+    ASSERT_FALSE(aare.empty());
+    EXPECT_NE(Flat(TCOSEMPDUHelper::MakeFromPdu(aare)).find("<AssociationResult Value=\"00\" />"), std::string::npos);
+    EXPECT_NE(Flat(b.RequestXml(GetXml(8, "0000010000FF", 2))).find(kClockTime), std::string::npos);
+    EXPECT_EQ(server.Log().CountOf("AARQ received in Associated state"), 0);
+    // The client that went is told by its drop alone.
+    EXPECT_EQ(server.Log().CountOf("*** EXCEPTION ***"), 0);
+  }
+}
+
+// The same on a busy machine, with no hold: hundreds of clients, each connecting as the one
+// before it goes after an idle time, with and without a release. The whole process runs
+// on one processor beside a busy loop, where the session sees a drop late most often.
+TEST(Mends, ClientsReconnectingAtOnceOnABusyMachine) {
+  cpu_set_t one;
+  CPU_ZERO(&one);
+  CPU_SET(sched_getcpu(), &one);
+  ASSERT_EQ(sched_setaffinity(0, sizeof one, &one), 0);  // threads started from here on inherit it
+  std::atomic<bool> stop{false};
+  std::thread busy([&] {
+    while (!stop.load(std::memory_order_relaxed)) {
+    }
+  });
+  {
+    TTestServer server(Meter());
+    ASSERT_TRUE(server.Start());
+    int failed = 0;
+    std::string first;
+    constexpr int kPairs = 200;
+    for (int i = 0; i < kPairs; ++i) {
+      // Idle past the pass's pause, so that the session waits in a receive when A goes.
+      const std::string fault = ReconnectAtOnce(server, i % 2 == 1, 105 + i % 4 * 10);
+      if (fault.empty()) continue;
+      if (first.empty()) first = Format("pair %d: %s", i, fault.c_str());
+      ++failed;
+    }
+    EXPECT_EQ(failed, 0) << first;
+    EXPECT_EQ(server.Log().CountOf("AARQ received in Associated state"), 0);
+    EXPECT_EQ(server.Log().CountOf("*** EXCEPTION ***"), 0);
+    // Clients that connect and close without a word are logged by their drop alone.
+    const int drops = server.Log().CountOf("*** Disconnected");
+    for (int i = 0; i < 50; ++i) {
+      TTestClient c;
+      ASSERT_TRUE(c.Connect("127.0.0.1", server.Port()));
+      std::this_thread::sleep_for(std::chrono::milliseconds(i % 5 * 30));
+    }
+    ASSERT_TRUE(server.Log().WaitForCount("*** Disconnected", drops + 50));
+    EXPECT_EQ(server.Log().CountOf("*** EXCEPTION ***"), 0);
+  }
+  stop = true;
+  busy.join();
 }
 
 // An answer is written to the socket by the session itself when nothing waits before it;

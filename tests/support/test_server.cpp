@@ -114,6 +114,44 @@ bool TLogPump::WaitForCount(const std::string& Text, int Count) {
 
 bool TLogPump::WaitForText(const std::string& Text) { return WaitForCount(Text, 1); }
 
+// ---- Session clock -------------------------------------------------------------------------------
+
+int64_t TSessionClock::NowMs() const {
+  {
+    std::unique_lock<std::mutex> g(FMutex);
+    if (FHold && std::this_thread::get_id() == FSessionThread) {
+      FHeld = true;
+      FCv.notify_all();
+      FCv.wait_for(g, kWait, [this] { return !FHold; });
+      FHeld = false;
+    }
+  }
+  return FClock.NowMs();
+}
+
+void TSessionClock::SetSessionThread(std::thread::id Id) {
+  std::lock_guard<std::mutex> g(FMutex);
+  FSessionThread = Id;
+}
+
+void TSessionClock::Hold() {
+  std::lock_guard<std::mutex> g(FMutex);
+  FHold = true;
+}
+
+bool TSessionClock::WaitHeld() {
+  std::unique_lock<std::mutex> g(FMutex);
+  return FCv.wait_for(g, kWait, [this] { return FHeld; });
+}
+
+void TSessionClock::Release() {
+  {
+    std::lock_guard<std::mutex> g(FMutex);
+    FHold = false;
+  }
+  FCv.notify_all();
+}
+
 // ---- Server --------------------------------------------------------------------------------------
 
 TTestServer::TTestServer(const std::string& DeviceXml, const TSettings& Settings,
@@ -132,7 +170,9 @@ TTestServer::TTestServer(const std::string& DeviceXml, const TSettings& Settings
   options.BindAddress = "127.0.0.1";
   // A port of the settings is the one served; without one the system chooses a free port.
   options.AnyPort = Settings.count("EDITServerPortNr") == 0;
+  options.Clock = &FClock;
   options.OnListening = [this](int Port) {
+    FClock.SetSessionThread(std::this_thread::get_id());
     {
       std::lock_guard<std::mutex> g(FMutex);
       FPort = Port;
@@ -147,6 +187,7 @@ TTestServer::TTestServer(const std::string& DeviceXml, const TSettings& Settings
 }
 
 TTestServer::~TTestServer() {
+  FClock.Release();
   Stop();
   FProcess.reset();
   FLog.reset();

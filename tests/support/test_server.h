@@ -12,6 +12,7 @@
 
 #include "foundation/ini_file.h"
 #include "foundation/logger.h"
+#include "platform/clock.h"
 #include "server/application_process.h"
 #include "server/logical_device_wrapper.h"
 
@@ -57,6 +58,26 @@ class TLogPump : public ILogSink {
   std::thread FThread;
 };
 
+// Real time, at which the session's thread can be stopped: after Hold, the thread's next
+// look at the clock waits until Release (or 30 s). Other threads are never held.
+class TSessionClock final : public IClock {
+ public:
+  int64_t NowMs() const override;
+  void SetSessionThread(std::thread::id Id);
+  void Hold();
+  // Waits until the session's thread is held (at most 30 s).
+  bool WaitHeld();
+  void Release();
+
+ private:
+  SteadyClock FClock;
+  mutable std::mutex FMutex;
+  mutable std::condition_variable FCv;
+  std::thread::id FSessionThread;
+  bool FHold = false;
+  mutable bool FHeld = false;
+};
+
 // Settings of the session (section "FormPreferences"); TCP on a free port by default.
 using TSettings = std::map<std::string, std::string>;
 
@@ -86,8 +107,11 @@ class TTestServer {
   TApplicationProcess& Process() { return *FProcess; }
   // Waits until the process state is State (at most 30 s).
   bool WaitForState(TApplicationProcessState State);
+  // The clock of the session's state ticks and transport, which can hold its thread.
+  TSessionClock& Clock() { return FClock; }
 
  private:
+  TSessionClock FClock;
   std::string FDir;
   std::unique_ptr<TIniFile> FIni;
   std::unique_ptr<TLogPump> FLog;

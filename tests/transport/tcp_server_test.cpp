@@ -186,6 +186,35 @@ TEST_P(TcpServerTest, ASecondClientIsServedOnlyAfterTheFirstLeaves) {
   EXPECT_EQ(second.Read(9), Hex("0001 0001 0020 0001 E9"));
 }
 
+// Held, the next client is taken on only once its owner has taken the drop before it; a
+// drop taken late, or twice, changes nothing, and stopping ends the hold.
+TEST_P(TcpServerTest, AHeldNextClientComesOnceTheDropIsTaken) {
+  Server.StopListening();
+  Server.HoldNextClient = true;
+  Server.StartListening();
+  Peer a = ConnectServed();
+  a.Close();
+  ASSERT_TRUE(WaitDisconnects(1));
+  Peer b = Connect();
+  ASSERT_TRUE(b.Write(Hex("0001 0020 0001 0001 E7")));
+  Server.DropsTaken(0);
+  // Time for a listener that does not hold to take the client on.
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  EXPECT_EQ(Connects.Count(), 1);
+  EXPECT_THROW(Wrapper.Rec(&Context), EClientGone);
+  Server.DropsTaken(1);
+  ASSERT_TRUE(Connects.WaitFor(2));
+  EXPECT_EQ(Server.Drops(), 1u);
+  EXPECT_EQ(Wrapper.Rec(&Context), Hex("E7"));
+  Server.DropsTaken(1);
+  b.Close();
+  ASSERT_TRUE(WaitDisconnects(2));
+  Peer c = Connect();
+  ASSERT_TRUE(c.Valid());
+  Server.StopListening();  // returns although the drop of b was never taken
+  EXPECT_EQ(Connects.Count(), 2);
+}
+
 TEST_P(TcpServerTest, TheDisconnectCallbackFiresOnEveryDisconnect) {
   Server.SetShowTraffic(false);
   Log.Sync();
