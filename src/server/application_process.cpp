@@ -37,11 +37,12 @@ class TTCPSessionStack final : public TSessionStack {
  public:
   // SessionLine is told the port listened on, or the port tried when listening fails.
   TTCPSessionStack(const TSessionStackCallbacks& Callbacks, const std::string& BindAddress, int Port,
-                   const std::function<void(int)>& SessionLine, const std::function<void(int)>& OnListening,
-                   const IClock& Clock) {
+                   const std::function<void(int)>& SessionLine, const std::function<void(int)>& OnListening) {
     FTCP.Name = "TCPServer";
-    FTCP.SetClock(Clock);
-    FWrapper.SetClock(Clock);
+    if (Callbacks.Clock) {
+      FTCP.SetClock(*Callbacks.Clock);
+      FWrapper.SetClock(*Callbacks.Clock);
+    }
     FTCP.HoldNextClient = true;
     FTCP.SetPort(Port);
     FTCP.SetReceiveTimeout(TFormPreferences::GetEDITReceiveTimeout());
@@ -253,6 +254,7 @@ void TApplicationProcess::InitTransferContext() {
   ctx->GeneralBlockTransferInfo.SendStreams = TFormPreferences::GetGBTSendStreams();
   ctx->GeneralBlockTransferInfo.AnswerAbortToAbort = TFormPreferences::GetGBTAbortToAbort();
   ctx->GeneralBlockTransferInfo.MaxReceivedOctets = FOptions.GBTMaxReceivedOctets;
+  ctx->GeneralBlockTransferInfo.ReceiveTimeout = TFormPreferences::GetEDITReceiveTimeout();
   const int profile = TFormPreferences::GetCommunicationProfile();
   ZV_ASSERT(profile == kProfileTCP || profile == kProfileHDLC);
   ctx->CommunicationProfileInfo.Profile = profile == kProfileTCP ? cpTCP : cpHDLC;
@@ -264,6 +266,7 @@ std::unique_ptr<TSessionStack> TApplicationProcess::MakeStack(int Profile) {
   TSessionStackCallbacks callbacks;
   callbacks.OnConnected = [this](TProtocolLayerAbstract* Sender) { OnConnected(Sender); };
   callbacks.OnDisconnected = [this](TProtocolLayerAbstract* Sender) { OnDisconnected(Sender); };
+  callbacks.Clock = &FClock;
   if (!TFormPreferences::GetCHKDoNotLogSupportingLayerFrames()) callbacks.OnLowerLayerLog = OnLowerLayerLog;
   if (Profile == kProfileTCP) {
     // Checked before anything listens: a port out of range must not become another one.
@@ -271,8 +274,7 @@ std::unique_ptr<TSessionStack> TApplicationProcess::MakeStack(int Profile) {
     auto sessionLine = [](int Port) {
       Logger().StringToLog(Format("TCP, port %d %s", Port, TFormPreferences::GetIPv6() ? "IPv6" : "IPv4"));
     };
-    return std::make_unique<TTCPSessionStack>(callbacks, FOptions.BindAddress, port, sessionLine, FOptions.OnListening,
-                                              FClock);
+    return std::make_unique<TTCPSessionStack>(callbacks, FOptions.BindAddress, port, sessionLine, FOptions.OnListening);
   }
   ZV_ASSERT(Profile == kProfileHDLC);
   return MakeHDLCSessionStack(callbacks, FOptions.SerialDevice);

@@ -62,6 +62,8 @@ struct TSessionStackCallbacks {
   TDisconnectedProc OnDisconnected;
   // Empty when supporting layer frames are not logged.
   TLogProc OnLowerLayerLog;
+  // The clock of the layers' time-outs; the process clock when null.
+  const IClock* Clock = nullptr;
 };
 
 struct TApplicationProcessOptions {

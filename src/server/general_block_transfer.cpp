@@ -47,7 +47,8 @@ class TLink {
     PduStr& buffer = FContext.ReceivedBufferInfo.Buffer;
     if (buffer.empty()) {
       try {
-        buffer = FLower.Rec(&FContext);
+        // A client that falls silent in the middle of its stream ends it, on every transport.
+        buffer = FLower.RecWithin(&FContext, FContext.GeneralBlockTransferInfo.ReceiveTimeout);
       } catch (const ENoResponse&) {
         buffer.clear();
       }

@@ -19,6 +19,10 @@ class THDLCSessionStack final : public TSessionStack {
   THDLCSessionStack(const TSessionStackCallbacks& Callbacks, const std::string& DevicePath) : FTop(*this) {
     // The link thread may call back as soon as it listens, so every callback is set first.
     FHDLC.Name = "HDLCServer";
+    if (Callbacks.Clock) {
+      FHDLC.SetClock(*Callbacks.Clock);
+      FSerial.SetClock(*Callbacks.Clock);
+    }
     FHDLC.OnConnectedProc = Callbacks.OnConnected;
     FHDLC.OnDisconnectedProc = [this, cb = Callbacks.OnDisconnected](TProtocolLayerAbstract* Sender) {
       if (cb) cb(Sender);
@@ -57,13 +61,15 @@ class THDLCSessionStack final : public TSessionStack {
     explicit TTop(THDLCSessionStack& Stack) : S(Stack) {}
     bool IsConnected() override { return S.FHDLC.IsConnected(); }
     void Send(TLinkAddresses* TransferContext, const PduStr& s) override { S.FHDLC.Send(TransferContext, s); }
-    PduStr Rec(TLinkAddresses* TransferContext) override { return S.Rec(TransferContext); }
+    PduStr Rec(TLinkAddresses* TransferContext) override { return S.Rec(TransferContext, -1); }
+    PduStr RecWithin(TLinkAddresses* TransferContext, int64_t Ms) override { return S.Rec(TransferContext, Ms); }
 
    private:
     THDLCSessionStack& S;
   };
 
-  PduStr Rec(TLinkAddresses* TransferContext) {
+  // Ms: as the link's RecWithin; below 0, no bound.
+  PduStr Rec(TLinkAddresses* TransferContext, int64_t Ms) {
     if (FHasKept) {
       FHasKept = false;
       if (TransferContext) {
@@ -74,7 +80,7 @@ class THDLCSessionStack final : public TSessionStack {
     }
     PduStr s;
     try {
-      s = FHDLC.Rec(TransferContext);
+      s = FHDLC.RecWithin(TransferContext, Ms);
     } catch (const EProtocolLayerSerial&) {
       if (!FHDLC.LineGone()) throw;
       // The pass ends quietly, so that the session's end tells the port's error once. A
@@ -84,7 +90,7 @@ class THDLCSessionStack final : public TSessionStack {
       throw ENoResponse();
     }
     // A request of a new link is handed over only after its drop was reported.
-    if (FDrops.load() != FDropsBeforePass) {
+    if (!s.empty() && FDrops.load() != FDropsBeforePass) {
       FKept = std::move(s);
       FHasKept = true;
       FKeptClientId = TransferContext ? TransferContext->ClientId : 0;

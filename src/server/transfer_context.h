@@ -57,6 +57,9 @@ struct TGeneralBlockTransferInfo {
   bool AnswerAbortToAbort = false;
   // The engine's bound on the block data of one request when positive, else its own.
   int MaxReceivedOctets = 0;
+  // Milliseconds of silence that end a client's stream of blocks; on TCP the receive
+  // time-out of the layer, which is the same, ends it already.
+  int64_t ReceiveTimeout = 5000;
 };
 
 // Octets received ahead of the APDU being assembled.

@@ -646,8 +646,12 @@ void TProtocolLayerHDLCServer::Send(TLinkAddresses*, const PduStr& s) {
   }
 }
 
-PduStr TProtocolLayerHDLCServer::Rec(TLinkAddresses* TransferContext) {
+PduStr TProtocolLayerHDLCServer::Rec(TLinkAddresses* TransferContext) { return RecWithin(TransferContext, -1); }
+
+PduStr TProtocolLayerHDLCServer::RecWithin(TLinkAddresses* TransferContext, int64_t Ms) {
   Disconnected = false;
+  const IClock& clock = Clock();
+  const int64_t start = Ms >= 0 ? clock.NowMs() : 0;
   for (;;) {
     // Tested before taking: a request that arrives on the next link while the drop is
     // being reported stays for the next Rec (the link waits for its answer).
@@ -663,7 +667,13 @@ PduStr TProtocolLayerHDLCServer::Rec(TLinkAddresses* TransferContext) {
       }
       return s;
     }
-    DataReceived.WaitForData(kEventWaitMs, [this] { return AbortRequested || Disconnected || FLineGone; });
+    int64_t wait = kEventWaitMs;
+    if (Ms >= 0) {
+      const int64_t elapsed = clock.NowMs() - start;
+      if (elapsed >= Ms) return PduStr();
+      wait = clock.WaitBudgetMs(Ms - elapsed);
+    }
+    DataReceived.WaitForData(wait, [this] { return AbortRequested || Disconnected || FLineGone; });
   }
 }
 

@@ -84,6 +84,8 @@ class TProtocolLayerHDLCServer : public TProtocolLayerAbstract {
   // port's error (EProtocolLayerSerial) once the line went away, and the silent abort error
   // on abort.
   PduStr Rec(TLinkAddresses* TransferContext) override;
+  // The same, but empty once Ms milliseconds have passed without a request.
+  PduStr RecWithin(TLinkAddresses* TransferContext, int64_t Ms) override;
 
   // The port's device went away (an adapter pulled out, the other end closed): the link
   // fell idle and reads the line no more. Until StartListening.

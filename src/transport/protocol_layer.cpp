@@ -140,6 +140,8 @@ void TProtocolLayerAbstract::Send(TLinkAddresses*, const PduStr&) {
 
 PduStr TProtocolLayerAbstract::Rec(TLinkAddresses*) { RaiseProtocolLayerException("\"Rec\" not available"); }
 
+PduStr TProtocolLayerAbstract::RecWithin(TLinkAddresses* TransferContext, int64_t) { return Rec(TransferContext); }
+
 void TProtocolLayerAbstract::DisconnectSupportingLayer() {}
 
 void TProtocolLayerAbstract::PushBack(const PduStr&) {}

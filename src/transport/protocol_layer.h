@@ -116,6 +116,10 @@ class TProtocolLayerAbstract {
   virtual bool IsConnected();
   virtual void Send(TLinkAddresses* TransferContext, const PduStr& s);
   virtual PduStr Rec(TLinkAddresses* TransferContext);
+  // Rec that returns empty once Ms milliseconds have passed without a whole frame, for a
+  // peer whose silence ends an exchange. A layer whose Rec keeps a time-out of its own
+  // keeps to that one.
+  virtual PduStr RecWithin(TLinkAddresses* TransferContext, int64_t Ms);
   virtual void DisconnectSupportingLayer();
   // Puts octets that the last Rec returned back in front of the input, for the next Rec:
   // the layer above found them to be the beginning of a frame that is not complete yet.

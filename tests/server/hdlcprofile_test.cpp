@@ -298,6 +298,41 @@ TEST(HdlcProfile, ABlockTransferThatBreaksARuleIsAnswered) {
   EXPECT_EQ(server.Log().CountOf("*** EXCEPTION *** ReceiveStreamOverflow"), 1);
 }
 
+// A client that streams blocks past the bound, each with more to come, and then only polls
+// gets its answer once it has been silent for the receive time-out, as over TCP. Each
+// block within the bound fills the server's window and is acknowledged; the one past it is
+// let go with RR.
+TEST(HdlcProfile, AStreamPastTheBoundThatNeverEndsIsAnswered) {
+  Pty pty;
+  ASSERT_TRUE(pty.Valid());
+  const TSettings settings = {{"EDITReceiveTimeout", "300"}};
+  THdlcServer server(pty.SlaveName, &settings, Meter(), 1000);
+  ASSERT_TRUE(server.Start());
+  THdlcClient client(pty);
+  client.Connect();
+  ASSERT_NE(client.RequestXml(AarqXml({})).find(kAccepted), std::string::npos);
+  for (int bn = 1; bn <= 11; ++bn) {
+    TGBT g;
+    g.STR = true;
+    g.W = 1;
+    g.BN = bn;
+    g.BD = PduStr(100, '\x5A');
+    const PduStr answer = client.Request(TGeneralBlockTransferHelper::MakeAPDU(g)->Encode());
+    ASSERT_EQ(answer.empty(), bn == 11) << bn;
+  }
+  PduStr answer;
+  for (int poll = 0; poll < 200 && answer.empty(); ++poll) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    answer = client.Poll();
+  }
+  EXPECT_EQ(Flat(AnswerXml(answer)),
+            "<ExceptionResponse><StateError Value=\"ServiceNotAllowed\" /><ServiceError Value=\"PduTooLong\" />"
+            "</ExceptionResponse>");
+  EXPECT_NE(client.RequestXml(SerialNumberGet()).find(kSerialNumber), std::string::npos);
+  EXPECT_TRUE(server.Stop());
+  EXPECT_EQ(server.Log().CountOf("*** EXCEPTION *** ReceiveStreamOverflow"), 1);
+}
+
 // An answer of 300 octets leaves in I frames of 128, 128 and 47 octets (the header of the
 // link's answers counts), each after the client's poll.
 TEST(HdlcProfile, ALongAnswerIsCutToTheNegotiatedSize) {

@@ -88,6 +88,21 @@ class THdlcClient {
       EXPECT_EQ(rr.Kind(), fkRR);
       EXPECT_EQ(rr.FRSequenceNr, FNS);
     }
+    return Answer();
+  }
+  // Polls with RR: an answer the server has produced since, or empty when it answers RR.
+  PduStr Poll() {
+    EXPECT_TRUE(SendFrame(fkRR));
+    return Answer();
+  }
+  std::string RequestXml(const std::string& Xml) { return AnswerXml(Request(ApduFromXml(Xml))); }
+
+  // The information octets of each I frame of the last answer.
+  std::vector<size_t> Segments;
+
+ private:
+  // The answer joined from its segments, each polled for with RR; empty at an RR.
+  PduStr Answer() {
     Segments.clear();
     PduStr answer;
     for (;;) {
@@ -110,12 +125,7 @@ class THdlcClient {
     EXPECT_EQ(answer.substr(0, 3), kResponseLLC);
     return answer.size() >= 3 ? answer.substr(3) : PduStr();
   }
-  std::string RequestXml(const std::string& Xml) { return AnswerXml(Request(ApduFromXml(Xml))); }
 
-  // The information octets of each I frame of the last answer.
-  std::vector<size_t> Segments;
-
- private:
   static TFrameAddress Address(int Upper) {
     TFrameAddress a;
     a.FSize = 1;
