@@ -385,13 +385,12 @@ void THDLCServer::ResetSequence() {
 }
 
 // A link that ends keeps nothing of its line for the next start: neither octets read ahead
-// nor a request or answer half done, nor one that nobody took.
+// nor a request or an answer that nobody took. What a link keeps of its own exchange (its
+// sequence numbers, a request or answer half done, the frame it answers) starts again when
+// the next link opens, and a frame's first octet read from the line ends its silence.
 void THDLCServer::ForgetLine() {
   FPending.clear();
   FPendingHead = 0;
-  FLineSilent = false;
-  ResetSequence();
-  InFrame = TFrame();
   ParentProtocolLayer.DataReceived.Clear();
   ParentProtocolLayer.DataToSend.Clear();
 }

@@ -95,7 +95,13 @@ class CountingSerial : public TProtocolLayerSerial {
     ++Reads;
     return TProtocolLayerSerial::GetByte(TimeOutValue, Timeout);
   }
+  // The link's stop has been asked for once this is told.
+  void InterruptWaits() override {
+    TProtocolLayerSerial::InterruptWaits();
+    Interrupts.Add();
+  }
   std::atomic<int> Reads{0};
+  EventCounter Interrupts;
   std::atomic<int> FailWith{0};
 
  protected:
@@ -669,6 +675,54 @@ TEST_F(HdlcServerTest, ALinkStartedAgainKeepsNoRequestOfItsLastRun) {
   ToServer(IFrame(0, 0, kRequestLLC + kGET));
   ASSERT_EQ(received.wait_for(std::chrono::seconds(30)), std::future_status::ready);
   EXPECT_EQ(ByteStrToHexStr(received.get()), ByteStrToHexStr(kGET));
+  // Nor an answer that waits for the client's poll.
+  Link.Send(&Ctx, "");
+  ExpectFromServer(fkRR, 1);
+  Link.Send(&Ctx, Hex("C4 01"));
+  EXPECT_TRUE(Link.HasDataToSend());
+  Link.StopListening();
+  Link.StartListening();
+  EXPECT_FALSE(Link.HasDataToSend());
+}
+
+// Octets read ahead are not the next run's: the link is stopped while it looks at a frame
+// found inside a broken one, with a SNRM after it; started again, it answers the client's
+// DISC with DM, as a link that saw no SNRM.
+TEST_F(HdlcServerTest, ALinkStartedAgainKeepsNoOctetsReadAhead) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool held = false, release = false;
+  Link.LogProc = [&](const std::vector<std::string>& L) {
+    if (L.empty() || L[0].rfind("HDLC Rec. UI", 0) != 0) return;
+    std::unique_lock<std::mutex> g(m);
+    held = true;
+    cv.notify_all();
+    cv.wait(g, [&] { return release; });
+  };
+  Start();
+  Connect();
+  // A frame format of 80 octets around a UI frame and a SNRM, which the broken frame's
+  // checks reject; the frames inside are looked at again from its first inner flag.
+  PduStr inside = ClientFrame(fkUI).GetPDUByteStr() + kSNRM;
+  PduStr broken = Hex("7E A0 50") + inside;
+  broken += PduStr(82 - 1 - broken.size(), '\x55') + Hex("7E");
+  ASSERT_TRUE(pty.Write(broken));
+  {
+    std::unique_lock<std::mutex> g(m);
+    ASSERT_TRUE(cv.wait_for(g, std::chrono::seconds(30), [&] { return held; }));
+  }
+  const int interrupts = Serial.Interrupts.Count();
+  auto stopped = std::async(std::launch::async, [this] { Link.StopListening(); });
+  ASSERT_TRUE(Serial.Interrupts.WaitFor(interrupts + 1));
+  {
+    std::lock_guard<std::mutex> g(m);
+    release = true;
+  }
+  cv.notify_all();
+  stopped.get();
+  Link.StartListening();
+  ToServer(ClientFrame(fkDISC));
+  ExpectFromServer(fkDM);
 }
 
 // A line whose device goes away (the client's end closes) ends the link: it falls idle
