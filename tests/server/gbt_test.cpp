@@ -435,6 +435,47 @@ TEST(GBTReceive, ReassemblyIsBoundedInOctets) {
   }
 }
 
+// A stream past the bound is dropped to its end before the overflow is told; what ends it
+// otherwise is told instead: the client's abort, or a request it started meanwhile, which
+// comes back to be served.
+TEST(GBTReceive, WhatEndsAStreamDroppedPastTheBound) {
+  TGBT abort;
+  abort.MakeAbort();
+  struct Case {
+    const char* name;
+    std::vector<COSEMpduPtr> after;  // what the client sends after the block past the bound
+    TEGBTKind kind;
+    bool request;  // the error carries the GET
+  };
+  std::vector<Case> cases;
+  cases.push_back({"silence", {}, egReceiveStreamOverflow, false});
+  cases.push_back({"the stream's end", {}, egReceiveStreamOverflow, false});
+  cases.back().after.push_back(Apdu(Blk(false, true, 63, 3, 0, "more")));
+  cases.back().after.push_back(Apdu(Blk(true, false, 63, 4, 0, "last")));
+  cases.push_back({"abort", {}, egAbortGBTReceived, false});
+  cases.back().after.push_back(Apdu(Blk(false, true, 63, 3, 0, "more")));
+  cases.back().after.push_back(Apdu(abort));
+  cases.push_back({"a new request", {}, egNewServiceStartedByPeer, true});
+  cases.back().after.push_back(Apdu(Blk(false, true, 63, 3, 0, "more")));
+  cases.back().after.push_back(GetRequest());
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto server = Engine(gpServer, 63);
+    server->SetMaxReceivedOctets(100);
+    ScriptedPeer client;
+    client.Push(Blk(false, true, 63, 2, 0, PduStr(60, 'y')));
+    for (COSEMpduPtr& p : c.after) client.Inbox.push_back(std::move(p));
+    COSEMpduPtr first = Apdu(Blk(false, true, 63, 1, 0, PduStr(60, 'x')));
+    PduStr ignored;
+    EGBT e = GBTErrorOf([&] { server->ApplicationLayerGBT(first.get(), client.Rec(), client.Send(), ignored); });
+    EXPECT_EQ(e.Kind, c.kind);
+    EXPECT_EQ(e.COSEMPdu && e.COSEMPdu->Encode() == GetRequest()->Encode(), c.request);
+    // Nothing is asked of a client whose request is refused.
+    EXPECT_TRUE(client.Sent.empty());
+    EXPECT_TRUE(client.Inbox.empty());
+  }
+}
+
 // ---- Sending ------------------------------------------------------------------------
 
 TEST(GBTSend, EmptyQueueSendsOneEmptyLastBlock) {

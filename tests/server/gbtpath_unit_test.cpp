@@ -322,6 +322,33 @@ TEST_F(GBTPath, AbortIsAnsweredAsTheSettingSays) {
   }
 }
 
+// A block numbered 0 that is no abort starts no request, whether it comes first or in the
+// middle of a request: the exchange ends with the error, and the next request is served.
+TEST_F(GBTPath, ABlockNumberedZeroStartsNoRequest) {
+  // A path that keeps the block as the next request's first goes round for ever, telling
+  // each time that a new service started.
+  Log.SetLogStringProc([this](const std::string& s) {
+    Lines.push_back(s);
+    if (LinesWith("*** New service started by peer") > 10) throw std::runtime_error("the block came back");
+  });
+  const PduStr zero = Octets(Blk(false, false, 1, 0, 0, "zz"));
+  const std::vector<std::deque<PduStr>> scripts = {{zero}, {Octets(Blk(false, false, 1, 1, 0, "ab")), zero}};
+  for (const auto& script : scripts) {
+    SCOPED_TRACE(script.size());
+    Lines.clear();
+    Layer.Inbox = script;
+    try {
+      Receive();
+      ADD_FAILURE() << "no error";
+    } catch (const EGBT& e) {
+      EXPECT_EQ(e.Kind, egNewServiceStartedByPeer);
+    }
+    EXPECT_TRUE(Ctx.ReceivedBufferInfo.Buffer.empty());
+    Layer.Inbox = {kGetA};
+    EXPECT_EQ(Receive(), kGetA);
+  }
+}
+
 // A request that the client sends while an answer goes out ends the answer and is served
 // next, before octets that came behind it.
 TEST_F(GBTPath, NewServiceDuringAnAnswerIsServedNext) {
