@@ -117,10 +117,14 @@ QMargins KnownFrame(const QWidget& Window) {
     frame = QMargins(inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
                      outer.bottom() - inner.bottom());
   }
+  return FrameIfTold(frame);
+}
+
+QMargins FrameIfTold(const QMargins& Measured) {
   // Asked while the manager puts the window into a frame it has not sized yet (1 px), the
   // window system measures that frame: sides below zero.
-  if (frame.left() < 0 || frame.top() < 0 || frame.right() < 0 || frame.bottom() < 0) return QMargins();
-  return frame;
+  if (Measured.left() < 0 || Measured.top() < 0 || Measured.right() < 0 || Measured.bottom() < 0) return QMargins();
+  return Measured;
 }
 
 QRect FitOnScreen(QRect Frame, const QRect& Screen, bool Resize) {
@@ -150,13 +154,7 @@ int Holding(const QRect& Rect, const std::vector<TScreenArea>& Screens) {
 }  // namespace
 
 std::vector<TScreenArea> ScreenAreas() {
-  std::vector<TScreenArea> areas;
-  QScreen* primary = QGuiApplication::primaryScreen();
-  if (!primary) return areas;
-  areas.push_back({primary->geometry(), primary->availableGeometry()});
-  for (const QScreen* screen : QGuiApplication::screens())
-    if (screen != primary) areas.push_back({screen->geometry(), screen->availableGeometry()});
-  return areas;
+  return ScreenAreas<QScreen>(QGuiApplication::primaryScreen(), QGuiApplication::screens());
 }
 
 QRect FitToScreens(const QRect& Place, const QMargins& Frame, const std::vector<TScreenArea>& Screens, bool Resize) {

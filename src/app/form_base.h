@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include <QList>
 #include <QMargins>
 #include <QRect>
 #include <QShowEvent>
@@ -31,6 +32,8 @@ const QString& GuiFontName();
 // manager not until the manager has framed it, a moment after it was shown. While the manager
 // builds its frame the window system can tell one with sides below zero, which is none told.
 QMargins KnownFrame(const QWidget& Window);
+// Measured, a frame as the window system tells it, when it is one: none when a side is below zero.
+QMargins FrameIfTold(const QMargins& Measured);
 // The frame assumed until the window system tells it: room for the title bar and borders of
 // common desktops, so that a window placed with it is on the screen whatever its frame is.
 inline constexpr QMargins kFrameStandIn(8, 40, 8, 8);
@@ -43,6 +46,17 @@ struct TScreenArea {
 };
 // The screens of the desktop, the primary one first.
 std::vector<TScreenArea> ScreenAreas();
+// The areas of Screens (anything with QScreen's geometry() and availableGeometry()), Primary
+// first; none without a primary screen.
+template <class TScreen>
+std::vector<TScreenArea> ScreenAreas(const TScreen* Primary, const QList<TScreen*>& Screens) {
+  std::vector<TScreenArea> areas;
+  if (!Primary) return areas;
+  areas.push_back({Primary->geometry(), Primary->availableGeometry()});
+  for (const TScreen* screen : Screens)
+    if (screen != Primary) areas.push_back({screen->geometry(), screen->availableGeometry()});
+  return areas;
+}
 // The geometry for a window at Place (without its frame) on the screen of Screens whose whole
 // area holds the most of Place (the first when none holds any of it): moved, and shrunk unless
 // Resize is false, so that Frame round it lies wholly on that screen's free area.

@@ -315,6 +315,32 @@ TEST_F(FormBaseTest, AWindowTheManagerMovesIsPlacedAgainFromItsStoredPlace) {
   EXPECT_EQ(form.geometry(), QRect(moved, stored.size()));
 }
 
+// A window manager that insists on its own place for a window is left to it: the window is
+// placed again from its stored place once, and when the manager puts it back there, it stays.
+// Placing it each time fought the manager until the window was on the screen, and where it
+// then stood came down to which answer came last.
+TEST_F(FormBaseTest, AWindowTheManagerInsistsOnIsLeftWhereTheManagerPutsIt) {
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  const QRect stored(screen.topLeft() + QPoint(60, 50), QSize(300, 200));
+  const QRect managers(screen.topLeft() + QPoint(200, 150), stored.size());
+  WriteIni(Format("[FormTest]\nLeft=%d\nTop=%d\nWidth=300\nHeight=200\n", stored.left(), stored.top()));
+  TPlainForm form;
+  TUnmapped unmapped("FormTest");
+  form.show();
+  QGuiApplication::processEvents();
+  ASSERT_EQ(form.geometry(), stored);
+  // The manager moves it as it takes it on, and again once it was placed again.
+  form.windowHandle()->setPosition(managers.topLeft());
+  QGuiApplication::processEvents();
+  EXPECT_EQ(form.geometry(), stored);
+  form.windowHandle()->setPosition(managers.topLeft());
+  QGuiApplication::processEvents();
+  EXPECT_EQ(form.geometry(), managers);
+  unmapped.Map();
+  QGuiApplication::processEvents();
+  EXPECT_EQ(form.geometry(), managers);
+}
+
 // A window manager answering late reports a window's older geometry after the program asked
 // for a new one: the widget keeps the size it asked for while the native window has the older
 // one. Placed again then, the window gets the whole geometry, not a move that keeps that size.
@@ -334,15 +360,84 @@ TEST_F(FormBaseTest, AWindowPlacedAgainGetsTheSizeTheWindowSystemDoesNotHave) {
   EXPECT_EQ(window.windowHandle()->geometry(), placed);
   QGuiApplication::processEvents();
   EXPECT_EQ(window.geometry(), placed);
+
+  // So does a window placed again from its stored place as it comes on the screen, here without
+  // a frame told, when it has the size it asked for and the native window the older one.
+  WriteIni(Format("[FormTest]\nLeft=%d\nTop=%d\nWidth=300\nHeight=200\n", shown.left(), shown.top()));
+  TPlainForm form;
+  form.setWindowFlag(Qt::FramelessWindowHint);
+  TUnmapped unmapped("FormTest");
+  form.show();
+  QGuiApplication::processEvents();
+  ASSERT_EQ(form.geometry(), shown);
+  form.windowHandle()->resize(240, 150);
+  unmapped.Map();
+  EXPECT_EQ(form.windowHandle()->geometry(), shown);
+  QGuiApplication::processEvents();
+  EXPECT_EQ(form.geometry(), shown);
 }
+
+// A window already on the screen is placed at once when the window system tells a frame other
+// than the one it was placed with (a stand-in, say), and not again with the same one.
+TEST_F(FormBaseTest, AWindowAlreadyOnTheScreenIsPlacedAtOnceWithTheFrameTold) {
+  const struct {
+    const char* name;
+    QMargins used;
+    std::vector<QMargins> placed;
+  } rows[] = {
+      {"placed with the stand-in", kFrameStandIn, {QMargins(2, 2, 2, 2)}},  // the offscreen platform's frame
+      {"placed with the frame told", QMargins(2, 2, 2, 2), {}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    QWidget window;
+    window.setGeometry(QRect(QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(60, 50),
+                             QSize(300, 200)));
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    std::vector<QMargins> placed;
+    WhilePlacing(window, row.used, [&](const QMargins& Frame) { placed.push_back(Frame); });
+    EXPECT_EQ(placed, row.placed);
+    QGuiApplication::processEvents();
+    EXPECT_EQ(placed, row.placed);
+  }
+}
+
+// A frame the window system measures with a side below zero is one the window manager has not
+// sized yet: none is told, and the window is not placed with it (its title bar would be off the
+// screen at the screen's top).
+TEST(FormBase, AFrameWithASideBelowZeroIsNoneTold) {
+  const struct {
+    const char* name;
+    QMargins measured, told;
+  } rows[] = {
+      {"a title bar and borders", QMargins(1, 28, 1, 1), QMargins(1, 28, 1, 1)},
+      {"no frame", QMargins(), QMargins()},
+      {"the manager's 1 px frame round a 300x200 window", QMargins(0, 0, -299, -199), QMargins()},
+      {"a title bar above the frame", QMargins(1, -28, 1, 1), QMargins()},
+      {"one border below zero", QMargins(1, 28, 1, -1), QMargins()},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    EXPECT_EQ(FrameIfTold(row.measured), row.told);
+  }
+}
+
+// A screen as the window system tells it: its whole area and the area its panels leave free.
+struct TToldScreen {
+  QRect Whole, Free;
+  QRect geometry() const { return Whole; }
+  QRect availableGeometry() const { return Free; }
+};
 
 // A window is fitted to the free area of its screen, below and beside the desktop's panels,
 // and the screen is the one whose whole area holds the most of the window, panels included.
 TEST(FormBase, AWindowIsFittedToTheFreeAreaOfItsScreen) {
   // A wide primary screen with a panel along its top, and a small one to its right with a dock
-  // along its left edge.
-  const std::vector<TScreenArea> screens = {{QRect(0, 0, 1366, 768), QRect(0, 24, 1366, 744)},
-                                            {QRect(1366, 0, 1024, 600), QRect(1414, 0, 976, 600)}};
+  // along its left edge; the window system lists the small one first.
+  TToldScreen wide{QRect(0, 0, 1366, 768), QRect(0, 24, 1366, 744)};
+  TToldScreen small{QRect(1366, 0, 1024, 600), QRect(1414, 0, 976, 600)};
+  const std::vector<TScreenArea> screens = ScreenAreas<TToldScreen>(&wide, {&small, &wide});
   const QMargins frame(1, 20, 1, 5);
   const struct {
     const char* name;

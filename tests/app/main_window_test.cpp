@@ -549,21 +549,25 @@ TEST_F(MainWindowTest, TheMenuBarHasTheKeysFromTheMomentItIsLit) {
 }
 
 // A menu the keys open shows its first item lit, and Return chooses it; from an item lit
-// without a menu too (Qt's bar opened the menu with nothing lit, and Return did nothing).
+// without a menu too (Qt's bar opened the menu with nothing lit, and Return did nothing). The
+// first item is the first that can be chosen: a separator above it is passed over.
 TEST_F(MainWindowTest, AMenuTheKeysOpenHasItsFirstItemLit) {
   DeviceFile(SmallDevice("ONE"));
   const struct {
     const char* name;
     std::vector<Qt::Key> keys;
     bool help;  // Help... chosen, else About...
+    bool separatorFirst = false;  // the Help menu begins with a separator
   } rows[] = {
       {"F10, Right onto Settings, Right, Return", {Qt::Key_F10, Qt::Key_Right, Qt::Key_Right, Qt::Key_Return}, true},
       {"F10, Left, Return", {Qt::Key_F10, Qt::Key_Left, Qt::Key_Return}, true},
       {"F10, Left, Down, Return", {Qt::Key_F10, Qt::Key_Left, Qt::Key_Down, Qt::Key_Return}, false},
+      {"F10, Left, Return, a separator first", {Qt::Key_F10, Qt::Key_Left, Qt::Key_Return}, true, true},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
     std::unique_ptr<TFormMain> w(Window());
+    if (row.separatorFirst) w->MMHelp->insertSeparator(w->MMHelpHelp);
     ASSERT_TRUE(ShownActive(*w));
     int help = 0, about = 0;
     QObject::connect(w->MMHelpHelp, &QAction::triggered, [&] { ++help; });

@@ -5,6 +5,7 @@
 #include <QTest>
 #include <QTextBrowser>
 #include <QWidget>
+#include <QWindow>
 
 #include <fstream>
 #include <string>
@@ -30,6 +31,11 @@ class ScreensTest : public ShellTest {
     Wide = QGuiApplication::primaryScreen();
     Small = QGuiApplication::screens()[0] == Wide ? QGuiApplication::screens()[1] : QGuiApplication::screens()[0];
     ASSERT_EQ(Wide->geometry(), QRect(0, 0, 1366, 768));
+  }
+  // A help page beside the executable, where start-up looks for it.
+  void WriteHelpPage() {
+    std::ofstream(ExeFolder / "Zorvan.html") << "<html><head><title>Zorvan help</title></head><body></body></html>";
+    InitGlobals({ConfigFolder.string(), ExeFolder.string()});
   }
   QScreen* Wide = nullptr;
   QScreen* Small = nullptr;
@@ -80,8 +86,7 @@ TEST_F(ScreensTest, AWindowOpensOnTheScreenItIsOn) {
 // and at its full height once its own frame is known, which the stand-in for it at the first
 // opening takes room from.
 TEST_F(ScreensTest, TheHelpOverAMaximisedWindowOnTheSmallScreen) {
-  std::ofstream(ExeFolder / "Zorvan.html") << "<html><head><title>Zorvan help</title></head><body></body></html>";
-  InitGlobals({ConfigFolder.string(), ExeFolder.string()});
+  WriteHelpPage();
   QWidget window;
   window.setGeometry(QRect(Small->availableGeometry().topLeft() + QPoint(50, 50), QSize(400, 300)));
   window.showMaximized();
@@ -94,6 +99,28 @@ TEST_F(ScreensTest, TheHelpOverAMaximisedWindowOnTheSmallScreen) {
   EXPECT_TRUE(Small->availableGeometry().contains(help->frameGeometry()));
   EXPECT_EQ(help->height(), 560);
   EXPECT_GT(help->frameGeometry().top(), Small->availableGeometry().top());
+}
+
+// A window manager answering late can leave the help's native window with an older size while
+// the help has the one it asked for. Placed again with its own frame, the help asks the window
+// system for its whole geometry, not for a move that keeps that older size.
+TEST_F(ScreensTest, TheHelpPlacedAgainAsksForItsWholeGeometry) {
+  WriteHelpPage();
+  QWidget window;
+  window.setGeometry(QRect(Wide->availableGeometry().topLeft() + QPoint(30, 40), QSize(200, 150)));
+  window.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+  // With room beside the window the help keeps its full size, placed with the stand-in for its
+  // frame and again with its own.
+  TPlacingManager manager("HelpWindow", window.frameGeometry().topRight() + QPoint(9, 40), QSize(300, 200));
+  ShowHelpContents(&window);
+  auto* help = window.findChild<QTextBrowser*>();
+  ASSERT_NE(help, nullptr);
+  ASSERT_EQ(manager.Moves, 1);
+  EXPECT_EQ(help->windowHandle()->geometry(), help->geometry());
+  QApplication::processEvents();
+  EXPECT_EQ(help->size(), QSize(720, 560));
+  EXPECT_EQ(help->frameGeometry().topLeft(), window.frameGeometry().topRight() + QPoint(1, 0));
 }
 
 }  // namespace

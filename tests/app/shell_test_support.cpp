@@ -7,7 +7,9 @@
 #include <utility>
 
 #include <QApplication>
+#include <QExposeEvent>
 #include <QPointer>
+#include <QRegion>
 #include <QWidget>
 #include <QWindow>
 
@@ -100,7 +102,8 @@ void ShellTest::WriteIni(const std::string& Text) {
   std::ofstream(IniFileName(), std::ios::binary) << Text;
 }
 
-TPlacingManager::TPlacingManager(const char* Name, QPoint At) : FName(QLatin1String(Name)), FAt(At) {
+TPlacingManager::TPlacingManager(const char* Name, QPoint At, QSize Size)
+    : FName(QLatin1String(Name)), FAt(At), FSize(Size) {
   qApp->installEventFilter(this);
 }
 
@@ -114,9 +117,36 @@ bool TPlacingManager::eventFilter(QObject* Watched, QEvent* Event) {
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w->windowHandle() == window && w->objectName() == FName) {
       ++Moves;
-      window->setPosition(FAt);
+      if (FSize.isValid()) window->setGeometry(QRect(FAt, FSize));
+      else window->setPosition(FAt);
     }
   return false;
+}
+
+TUnmapped::TUnmapped(const char* Name) : FName(QLatin1String(Name)) { qApp->installEventFilter(this); }
+
+TUnmapped::~TUnmapped() { qApp->removeEventFilter(this); }
+
+QWidget* TUnmapped::Window() const {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->objectName() == FName) return w;
+  return nullptr;
+}
+
+void TUnmapped::Map() {
+  qApp->removeEventFilter(this);
+  // The window system counted the window exposed when it sent the exposes held back: the one
+  // sent now reaches the window as the first.
+  if (QWidget* window = Window(); window && window->windowHandle()) {
+    QExposeEvent expose(QRegion(QRect(QPoint(), window->size())));
+    QCoreApplication::sendEvent(window->windowHandle(), &expose);
+  }
+}
+
+bool TUnmapped::eventFilter(QObject* Watched, QEvent* Event) {
+  if (Event->type() != QEvent::Expose) return false;
+  const QWidget* window = Window();
+  return window != nullptr && Watched == window->windowHandle();
 }
 
 TFindDialogAnswerer::TFindDialogAnswerer(std::function<void(TKitSedFindDlg&)> AAct) : Act(std::move(AAct)) {

@@ -6,6 +6,7 @@
 #include <QObject>
 #include <QPoint>
 #include <QRect>
+#include <QSize>
 #include <QString>
 #include <QTimer>
 
@@ -22,6 +23,8 @@ inline void PrintTo(const QPoint& Point, std::ostream* Out) { *Out << '(' << Poi
 inline void PrintTo(const QRect& Rect, std::ostream* Out) {
   *Out << '(' << Rect.x() << ", " << Rect.y() << ' ' << Rect.width() << 'x' << Rect.height() << ')';
 }
+
+class QWidget;
 
 namespace zv {
 
@@ -41,10 +44,11 @@ class TFindDialogAnswerer {
 
 // While it lives, a window manager that places windows itself: the window named Name, each
 // time it is shown, is moved to At by the window system before it is on the screen, as such a
-// manager moves a window it takes on before it maps it.
+// manager moves a window it takes on before it maps it. With a Size, the window system gives
+// the window that size as well, as a manager answering late with a size the window had before.
 class TPlacingManager : public QObject {
  public:
-  TPlacingManager(const char* Name, QPoint At);
+  TPlacingManager(const char* Name, QPoint At, QSize Size = QSize());
   ~TPlacingManager() override;
   int Moves = 0;
 
@@ -54,6 +58,25 @@ class TPlacingManager : public QObject {
  private:
   QString FName;
   QPoint FAt;
+  QSize FSize;
+};
+
+// While it lives, the window manager has not mapped the window named Name yet: the window
+// system's exposes of it are held back, so that the window is placed as before it is on the
+// screen for as long as a test needs. Map() puts it on the screen then and there, as the
+// manager's map does.
+class TUnmapped : public QObject {
+ public:
+  explicit TUnmapped(const char* Name);
+  ~TUnmapped() override;
+  void Map();
+
+ protected:
+  bool eventFilter(QObject* Watched, QEvent* Event) override;
+
+ private:
+  QWidget* Window() const;
+  QString FName;
 };
 
 // Gives the offscreen platform the screens of ScreensJson (its configuration's "screens" array:

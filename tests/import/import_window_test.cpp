@@ -72,6 +72,25 @@ TEST_F(ImportWindowTest, OpensOffTheMainWindowsPlace) {
   EXPECT_EQ(import.geometry().topLeft(), w->geometry().topLeft() + QPoint(5, 0));
 }
 
+// A window manager may move the import window as it takes it on: placed again then, it steps
+// off the main window as it did when it was shown, not back onto the main window's place.
+TEST_F(ImportWindowTest, OpensOffTheMainWindowsPlaceWhenTheManagerMovesIt) {
+  std::unique_ptr<TFormMain> w = ShownWindow();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  TFormImportDevice& import = w->FormImportDevice();
+  const QPoint managers = QGuiApplication::primaryScreen()->availableGeometry().topLeft() + QPoint(5, 5);
+  {
+    TPlacingManager manager("FormImportDevice", managers);
+    w->MMToolsImportDevice->trigger();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&import));
+    QGuiApplication::processEvents();
+    ASSERT_EQ(manager.Moves, 1);
+  }
+  EXPECT_GT(import.geometry().left(), w->geometry().left());
+  EXPECT_GT(import.geometry().top(), w->geometry().top());
+  EXPECT_EQ(import.size(), w->size());
+}
+
 // Kept at the same place by the screen's corner, the two windows are fitted to the same place
 // once framed, and are compared so: with a window manager, the import window's own frame is
 // not told before it is first on the screen. Offscreen every window's frame is told from its

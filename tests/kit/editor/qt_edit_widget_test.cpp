@@ -434,6 +434,10 @@ TEST(QtEditWidgetTest, TabAndShortcutsBetweenTheEditorAndItsWindow) {
   EXPECT_TRUE(overrides(Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, QString::fromUtf16(u"\u20AC")));
   EXPECT_FALSE(overrides(Qt::Key_R, Qt::ControlModifier | Qt::AltModifier, QString(QChar(0x12))));
   EXPECT_FALSE(overrides(Qt::Key_R, Qt::ControlModifier, QString(QChar(0x12))));
+  // A window that keeps such a stroke as its own shortcut runs it, though it has a character.
+  editor->SetWindowShortcuts({QKeySequence(Qt::CTRL | Qt::ALT | Qt::Key_E)});
+  EXPECT_FALSE(overrides(Qt::Key_E, Qt::ControlModifier | Qt::AltModifier, QString::fromUtf16(u"\u20AC")));
+  EXPECT_TRUE(overrides(Qt::Key_paragraph, Qt::ControlModifier | Qt::AltModifier, QString::fromUtf16(u"\u00B6")));
 }
 
 TEST(QtEditWidgetTest, TheScrollBarsFollowTheViewAndDriveIt) {

@@ -256,12 +256,19 @@ TEST(QtPlatformTest, HostOverAScrollArea) {
   host.StartDrag();
   EXPECT_EQ(drags, 1);
 
+  // Waited for in an event loop: processEvents with a time limit returns as soon as nothing is
+  // pending, so a loop of them can end before the timer is due.
+  QEventLoop loop;
   int ticks = 0;
-  auto timer = host.CreateTimer([&] { ++ticks; });
+  auto timer = host.CreateTimer([&] {
+    ++ticks;
+    loop.quit();
+  });
   timer->SetInterval(1);
   timer->SetEnabled(true);
   EXPECT_TRUE(timer->Enabled());
-  for (int i = 0; i < 200 && ticks == 0; ++i) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+  QTimer::singleShot(5000, &loop, &QEventLoop::quit);
+  loop.exec();
   EXPECT_GT(ticks, 0);
   timer->SetEnabled(false);
   EXPECT_GT(host.SystemMetric(smDoubleClickTime), 0);
