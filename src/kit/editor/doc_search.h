@@ -84,6 +84,7 @@ struct TSearchBackWindow {
   bool Valid = false;
   TKey Key;
   int From = 0;  // where the forward steps began
+  int To = 0;    // where their matches had to end
   std::vector<std::pair<int, int>> Matches;  // (start, count), in text order
 };
 

@@ -624,7 +624,13 @@ int TKitRegExp::CapRepeat(const TKitRegexNode& AOp, int APos, int AMax) const {
   return static_cast<int>(std::min<int64_t>(AMax, int64_t{FEndBy} - APos));
 }
 
+// One start of a search. Its steps have a bound of their own, so that a start is given up
+// for what it costs alone, within what the starts before it left of the cap.
 bool TKitRegExp::MatchHere(int APos) {
+  FCapLeft -= FSteps;
+  FSteps = 0;
+  const int64_t codes = std::max<int64_t>(0, int64_t{std::min(FInputEnd, FEndBy)} - APos);
+  FStepLimit = std::min(FCapLeft, FStepBudget + kitRegexStepsPerCode * codes);
   FSavedReginput = -1;
   FReginput = APos;
   FStack.clear();
@@ -770,9 +776,7 @@ bool TKitRegExp::ExecFrom(int AOffset, int ACount, int ALastStart, int AEndBy) {
   FEndBy = AEndBy;
   FLoopStackIdx = 0;
   FSteps = 0;
-  // The share per code counts the codes a match can take.
-  FStepLimit = FStepBudget + kitRegexStepsPerCode * (std::min<int64_t>(FInputEnd, FEndBy) - AOffset);
-  if (FSharedSteps >= 0) FStepLimit = std::min(FStepLimit, FSharedSteps);
+  FCapLeft = FSharedCapLeft >= 0 ? FSharedCapLeft : FStepCap;
   bool found = false;
   try {
     found = Search(AOffset);
@@ -785,12 +789,12 @@ bool TKitRegExp::ExecFrom(int AOffset, int ACount, int ALastStart, int AEndBy) {
     FLimitExceeded = true;
     FNeedMore = true;
   }
-  if (FSharedSteps >= 0) FSharedSteps = std::max<int64_t>(0, FSharedSteps - FSteps);
+  FCapLeft -= FSteps;
+  FSteps = 0;
+  if (FSharedCapLeft >= 0) FSharedCapLeft = std::max<int64_t>(0, FCapLeft);
   return found;
 }
 
-void TKitRegExp::ShareStepBound(int ACount) {
-  FSharedSteps = ACount < 0 ? -1 : FStepBudget + kitRegexStepsPerCode * ACount;
-}
+void TKitRegExp::ShareStepCap(bool AShare) { FSharedCapLeft = AShare ? FStepCap : -1; }
 
 }  // namespace zv
