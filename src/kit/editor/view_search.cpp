@@ -379,8 +379,8 @@ bool TKitCustomEditView::ReplaceAll(const TKitEditSearchArguments& AArgs, TKitEd
   } catch (const EKitEditSearchStopped& E) {
     // The replacements made before the place where the search stopped stay, one undo step.
     FSearchArgs.Direction = AArgs.Direction;
-    doc.EndCompoundEdit(freeze);
     KeepCaretBeforeReplacement();
+    doc.EndCompoundEdit(freeze);
     FSearchStoppedAt = E.Offset;
     // Backward, every replacement lies before where the search began.
     if (direction == sdBackward) FSearchStoppedFrom = KitClamp(start + doc.CharsCount() - n, 0, doc.CharsCount());
