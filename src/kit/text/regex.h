@@ -302,6 +302,7 @@ class TKitRegExp : public TObject {
   void LoadVariables();
   void SetExactForms(TKitRegexNode& ANode);
   void PrepareStartHints();
+  int LeadingDotRepeat() const;
   void CollectFirstChars();
   void CollectFirstFrom(int ANode, std::vector<uint8_t>& AVisited, int ADepth);
 
@@ -310,6 +311,7 @@ class TKitRegExp : public TObject {
   bool Search(int AOffset);
   bool MatchHere(int APos);
   bool TryStarts(int& APos, int ALastStart);
+  int DotReach(int APos);
   void AbandonMatch();
   bool MatchPrim(int AStart);
   bool PassesFirstChar(int APos);
@@ -332,6 +334,8 @@ class TKitRegExp : public TObject {
   int FRegStart = -1;
   bool FRegAnch = false;
   int FRegmustExact = -1;
+  // The node of the "." repeated at the program's start (LeadingDotRepeat), -1 when none.
+  int FLeadingDot = -1;
   TKitSetOfByte FFirstCharSet;
   bool FFirstCharSetHasUnicode = false;
   TKitBoyerMooreSearch FBMSearch;

@@ -653,11 +653,30 @@ void TKitRegExp::AbandonMatch() {
   ClearMatches();
 }
 
+// Where "." repeated from APos stops: the end of the range or of APos's line.
+int TKitRegExp::DotReach(int APos) {
+  if (FNodes[static_cast<size_t>(FLeadingDot)].Op == reANY) return FInputEnd;
+  int p = APos;
+  for (; p < FInputEnd; ++p) {
+    const int32_t c = FInput->GetCode(p);
+    if (FLineSeparatorsSet.Contains(c)) break;
+    if (FLinePairedSeparatorAssigned && c == FLinePairedSeparatorHead && p + 1 < FInputEnd &&
+        FInput->GetCode(p + 1) == FLinePairedSeparatorTail)
+      break;
+  }
+  return p;
+}
+
 // The starts from APos on, up to the first that matches; APos is the start being tried.
 bool TKitRegExp::TryStarts(int& APos, int ALastStart) {
   if (FRegStart < 0) {
-    for (; APos <= ALastStart; ++APos)
-      if (PassesFirstChar(APos) && MatchHere(APos)) return true;
+    for (; APos <= ALastStart; ++APos) {
+      if (!PassesFirstChar(APos)) continue;
+      if (MatchHere(APos)) return true;
+      // A program that begins with a repeated "." fails too at every start that repetition
+      // reaches from here: an expression such as (.*)=(.*) tries a line once.
+      if (FLeadingDot >= 0) APos = DotReach(APos);
+    }
     return false;
   }
   for (; APos <= FInputEnd; ++APos) {

@@ -872,6 +872,42 @@ TEST(KitRegExp, BacktrackingIsBounded) {
   EXPECT_EQ(Find("(a|){2,5}b", "b"), "b|");
 }
 
+// A program that begins with a repeated "." is tried once where it fails for every start
+// the repetition reaches from there, up to where "." stops: no match is lost by that, and a
+// long line costs one start rather than one per character.
+TEST(KitRegExp, AProgramThatBeginsWithARepeatedDotTriesALineOnce) {
+  const struct {
+    const char* Pattern;
+    const char* Modifiers;
+    const char* Subject;
+    const char* Expected;
+  } rows[] = {
+      {".*x", "-s", "ab\nax", "ax"},
+      {"(.*)=(.*)", "-s", "abc\nk=v", "k=v|k|v"},
+      {"(?:.*)=", "-s", "abc\r\nk=", "k="},
+      {".+?x", "-s", "aa\r\nbx", "bx"},
+      {".*?x", "-s", "a\rbx", "bx"},
+      {".{0,}x", "-s", "ab\nax", "ax"},
+      {".*x", "s", "ab\nax", "ab\nax"},
+      {".+x", "s", "bx", "bx"},
+      // A group read back: a later start can match where the first fails.
+      {"(.*)x\\1", "-s", "zaxa", "axa|a"},
+      {".*\\bq", "-s", "xq\naq q", "aq q"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(Find(r.Pattern, r.Subject, r.Modifiers), r.Expected) << r.Pattern;
+
+  // The work: a line of 20,000 characters without the literal, then one with it, under a cap
+  // that one start over the long line fits in and a start at each of its characters does not.
+  TKitRegExp e;
+  e.SetModifierStr(u"-s");
+  e.SetStepCap(1'000'000);
+  e.SetExpression(u"(.*)=(.*)");
+  e.SetInputText(U(std::string(20'000, 'a') + "\nk=v"));
+  ASSERT_TRUE(e.Exec());
+  EXPECT_EQ(e.GetMatch(0), u"k=v");
+  EXPECT_FALSE(e.LimitExceeded());
+}
+
 TEST(KitRegExp, AStartThatRunsOutOfStepsEndsTheSearchThere) {
   // The first starts of these cost more than the whole bound; the later ones little. A
   // search gives up at the first start that runs out and tries no later one: a match found
