@@ -319,21 +319,25 @@ void GreedyStepThrough(benchmark::State& state, TKitEditSearchDirection ADirecti
   state.counters["matches"] = benchmark::Counter(static_cast<double>(matches), benchmark::Counter::kAvgIterations);
   state.counters["stopped"] = benchmark::Counter(static_cast<double>(stopped), benchmark::Counter::kAvgIterations);
 }
-BENCHMARK_CAPTURE(GreedyReplaceAll, eq_forward, sdForward, u"(.*)=(.*)")
-    ->Arg(1)->Arg(5)->Arg(19)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GreedyReplaceAll, eq_backward, sdBackward, u"(.*)=(.*)")
-    ->Arg(1)->Arg(5)->Arg(19)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GreedyReplaceAll, access_rights_forward, sdForward, u".*Access.*Rights")
-    ->Arg(1)->Arg(5)->Arg(19)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GreedyReplaceAll, access_rights_backward, sdBackward, u".*Access.*Rights")
-    ->Arg(1)->Arg(5)->Arg(19)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GreedyStepThrough, comment_forward, sdForward, u"(.*)//(.*)")
-    ->Arg(1)->Arg(5)->Arg(19)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GreedyStepThrough, comment_backward, sdBackward, u"(.*)//(.*)")
-    ->Arg(1)->Arg(5)->Arg(19)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GreedyStepThrough, value_forward, sdForward, u".*Value")
-    ->Arg(1)->Arg(5)->Arg(19)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(GreedyStepThrough, value_backward, sdBackward, u".*Value")
-    ->Arg(1)->Arg(5)->Arg(19)->Unit(benchmark::kMillisecond);
+// Each in either direction over the example, 5 and 19 copies.
+const int kGreedyRows = [] {
+  using TRun = void (*)(benchmark::State&, TKitEditSearchDirection, const TKitString&);
+  const struct {
+    const char* Name;
+    TRun Run;
+    const char16_t* Pattern;
+  } rows[] = {
+      {"GreedyReplaceAll/eq", GreedyReplaceAll, u"(.*)=(.*)"},
+      {"GreedyReplaceAll/access_rights", GreedyReplaceAll, u".*Access.*Rights"},
+      {"GreedyStepThrough/comment", GreedyStepThrough, u"(.*)//(.*)"},
+      {"GreedyStepThrough/value", GreedyStepThrough, u".*Value"},
+  };
+  for (const auto& r : rows)
+    for (const TKitEditSearchDirection dir : {sdForward, sdBackward})
+      benchmark::RegisterBenchmark((std::string(r.Name) + (dir == sdForward ? "_forward" : "_backward")).c_str(),
+                                   r.Run, dir, TKitString(r.Pattern))
+          ->Arg(1)->Arg(5)->Arg(19)->Unit(benchmark::kMillisecond);
+  return 0;
+}();
 
 }  // namespace

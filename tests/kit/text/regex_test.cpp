@@ -876,12 +876,7 @@ TEST(KitRegExp, BacktrackingIsBounded) {
 // the repetition reaches from there, up to where "." stops: no match is lost by that, and a
 // long line costs one start rather than one per character.
 TEST(KitRegExp, AProgramThatBeginsWithARepeatedDotTriesALineOnce) {
-  const struct {
-    const char* Pattern;
-    const char* Modifiers;
-    const char* Subject;
-    const char* Expected;
-  } rows[] = {
+  const TMatchCase rows[] = {
       {".*x", "-s", "ab\nax", "ax"},
       {"(.*)=(.*)", "-s", "abc\nk=v", "k=v|k|v"},
       {"(?:.*)=", "-s", "abc\r\nk=", "k="},
