@@ -726,6 +726,8 @@ TEST(DocSearchTest, OrdinaryExpressionsOverTheExampleAreNeverStopped) {
       {u"(.*)//(.*)", {"//"}},
       {u".*Value", {"value"}},
       {u".*=", {"="}},
+      // Not tried once per line: each start goes over the rest of its line.
+      {u"\\s*(.*)=(.*)", {"="}},
   };
   for (const auto& [pattern, literals] : rows) {
     for (const TKitEditSearchDirection dir : {sdForward, sdBackward}) {
