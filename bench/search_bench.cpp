@@ -4,10 +4,13 @@
 // growing windows before the caret), stepping through every match of an expression that can
 // take every character in either direction over a part of the text, and replace-all that
 // records its undo step, plain over the whole text and by a regular expression in either
-// direction over a part of it; and a search and replace-all by an expression too costly for
-// the engine in places.
+// direction over a part of it; a search and replace-all by an expression too costly for the
+// engine in places, and by ordinary expressions that go over a line at each start, over
+// the shipped example and copies of it.
 #include <benchmark/benchmark.h>
 
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
@@ -163,13 +166,13 @@ BENCHMARK(ReplaceAllWord)->Arg(256'000)->Arg(1'000'000)->Unit(benchmark::kMillis
 // An expression whose starts in a run of 25 a's cost more than the engine's bound, over
 // state.range(0) repeats of the run and APiece: one search or replace-all, which stops at
 // the first run.
-TKitEditDocument& Costly(int ARepeats, const TKitString& APiece) {
+TKitEditDocument& Costly(int ARepeats, const TKitString& APiece, int ARun = 25) {
   static std::map<std::pair<int, TKitString>, TKitEditDocument*> docs;
-  TKitEditDocument*& doc = docs[{ARepeats, APiece}];
+  TKitEditDocument*& doc = docs[{ARepeats, TKitString(ARun, u'a') + APiece}];
   if (!doc) {
     doc = new TKitEditDocument;
     TKitString text;
-    for (int i = 0; i < ARepeats; ++i) text += TKitString(25, u'a') + APiece;
+    for (int i = 0; i < ARepeats; ++i) text += TKitString(ARun, u'a') + APiece;
     doc->RefreshText(text.data(), static_cast<int>(text.size()));
   }
   return *doc;
@@ -245,5 +248,96 @@ BENCHMARK_CAPTURE(CostlyBackOverText, find_previous_to_the_stop, false)
     ->Arg(100)
     ->Arg(1000)
     ->Unit(benchmark::kMillisecond);
+
+// Every start nearly costly: a search over about 1 MB of runs of 15 a's, each start in a run
+// costing less than a start's bound and all of them together far more than the cap, which
+// stops it; backward, a step spends the cap of its windows and that of its walk back.
+void NearlyCostly(benchmark::State& state, TKitEditSearchDirection ADirection) {
+  TKitEditDocument& doc = Costly(1'000'000 / 18, u" c ", 15);
+  for (auto _ : state) {
+    try {
+      doc.ReplacePatternAll(ADirection == sdBackward ? doc.CharsCount() : 0, -1, ADirection, {soRegexp}, u"X",
+                            u"(?:a|a)*b|x", nullptr);
+    } catch (const EKitEditSearchStopped&) {
+    }
+  }
+}
+BENCHMARK_CAPTURE(NearlyCostly, forward, sdForward)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(NearlyCostly, backward, sdBackward)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The shipped example repeated state.range(0) times (1: 53 KB, 5: 263 KB, 19: 1 MB), one
+// document for each count.
+TKitEditDocument& Example(int ACopies) {
+  static std::map<int, TKitEditDocument*> docs;
+  TKitEditDocument*& doc = docs[ACopies];
+  if (!doc) {
+    std::ifstream in(ZV_EXAMPLES_DIR "/meter.txt", std::ios::binary);
+    const std::string one((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    TKitString text;
+    for (int i = 0; i < ACopies; ++i) text.append(one.begin(), one.end());
+    doc = new TKitEditDocument;
+    doc->RefreshText(text.data(), static_cast<int>(text.size()));
+  }
+  return *doc;
+}
+
+// Ordinary expressions that go over a line at each start, over the example: replace-all,
+// and F3 through every match, forward from the text's start or backward from its end. No
+// start costs much; "stopped" counts the searches that stopped all the same.
+void GreedyReplaceAll(benchmark::State& state, TKitEditSearchDirection ADirection, const TKitString& APattern) {
+  TKitEditDocument& doc = Example(static_cast<int>(state.range(0)));
+  int64_t replaced = 0, stopped = 0;
+  for (auto _ : state) {
+    try {
+      doc.ReplacePatternAll(ADirection == sdBackward ? doc.CharsCount() : 0, -1, ADirection, {soRegexp}, u"X",
+                            APattern, [&](TObject*, const TKitEditFindReplaceState&, int&, TKitEditReplaceAction&) {
+                              ++replaced;
+                            });
+    } catch (const EKitEditSearchStopped&) {
+      ++stopped;
+    }
+    state.PauseTiming();
+    if (doc.CanUndo()) doc.Undo();
+    doc.ClearUndo();
+    state.ResumeTiming();
+  }
+  state.counters["matches"] = benchmark::Counter(static_cast<double>(replaced), benchmark::Counter::kAvgIterations);
+  state.counters["stopped"] = benchmark::Counter(static_cast<double>(stopped), benchmark::Counter::kAvgIterations);
+}
+void GreedyStepThrough(benchmark::State& state, TKitEditSearchDirection ADirection, const TKitString& APattern) {
+  TKitEditDocument& doc = Example(static_cast<int>(state.range(0)));
+  int64_t matches = 0, stopped = 0;
+  for (auto _ : state) {
+    try {
+      auto st = doc.FindPatternFirst(ADirection == sdBackward ? doc.CharsCount() : 0, -1, ADirection, {soRegexp},
+                                     APattern);
+      for (bool found = st != nullptr; found; found = doc.FindPatternNext(*st)) ++matches;
+    } catch (const EKitEditSearchStopped&) {
+      ++stopped;
+    }
+  }
+  state.counters["matches"] = benchmark::Counter(static_cast<double>(matches), benchmark::Counter::kAvgIterations);
+  state.counters["stopped"] = benchmark::Counter(static_cast<double>(stopped), benchmark::Counter::kAvgIterations);
+}
+// Each in either direction over the example, 5 and 19 copies.
+const int kGreedyRows = [] {
+  using TRun = void (*)(benchmark::State&, TKitEditSearchDirection, const TKitString&);
+  const struct {
+    const char* Name;
+    TRun Run;
+    const char16_t* Pattern;
+  } rows[] = {
+      {"GreedyReplaceAll/eq", GreedyReplaceAll, u"(.*)=(.*)"},
+      {"GreedyReplaceAll/access_rights", GreedyReplaceAll, u".*Access.*Rights"},
+      {"GreedyStepThrough/comment", GreedyStepThrough, u"(.*)//(.*)"},
+      {"GreedyStepThrough/value", GreedyStepThrough, u".*Value"},
+  };
+  for (const auto& r : rows)
+    for (const TKitEditSearchDirection dir : {sdForward, sdBackward})
+      benchmark::RegisterBenchmark((std::string(r.Name) + (dir == sdForward ? "_forward" : "_backward")).c_str(),
+                                   r.Run, dir, TKitString(r.Pattern))
+          ->Arg(1)->Arg(5)->Arg(19)->Unit(benchmark::kMillisecond);
+  return 0;
+}();
 
 }  // namespace

@@ -10,12 +10,16 @@
 // every match), a plain one the last occurrence before it. Replace-all in either direction,
 // over the whole text and over a part of it, replaces the matches the forward steps find in
 // the text as it was, and one undo brings the text back. An input may lower the engine's
-// step budget of the searches under test, so that searches stop often
-// (EKitEditSearchStopped), and the reference is worked out on a document of its own with
-// the engine's budget: a search that stopped reported the reference's matches before the
+// step budget of the searches under test, and the cap on all the steps of a search, so
+// that searches stop often (EKitEditSearchStopped), and the reference is worked out on a
+// document of its own with the engine's bounds: a search that stopped reported the reference's matches before the
 // place where it stopped and none past it, a replace-all replaced those forward (backward,
 // a run of the reference's last matches, after that place) as one undo step, and the
-// view's steps leave the caret where it was.
+// view's steps leave the caret where it was. A backward step that stopped reported the
+// reference's matches between the place and where it began: the one it was due to find
+// starts before the first place after the stop from which forward steps agree whatever
+// came before. An expression is made of characters and of whole fragments that cost much
+// at some starts with cheap matches around them, such as (?:a|a)*c.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -38,26 +42,54 @@ using fuzz::Script;
 
 constexpr char16_t kAlphabet[] = {u'a', u'b', u'A', u' ', u'\r', u'\n', u'.', u'*', u'(', u'[', u'$', u'\\'};
 
-TKitString TextOf(TKitEditDocument &ADoc) { return KitSegmentToStr(KitWholeSegment(ADoc.Chars())); }
+// Pieces of expressions whose starts in a run of a's cost much, taken whole: a pattern byte
+// from 240 on stands for one of them, a lower one for a character of the alphabet.
+const char16_t *const kCostlyFragments[] = {
+    u"(?:a|a)*c", u"(?:a|a)*b|a", u"(?:a|a)*", u"a*a*a*b", u"(?:a|aa)*$", u"(?=(?:a|a)*c)", u"|a+", u"(?:a|a)*c|",
+};
 
-// The step budget of the searches under test: the engine's own for 0, else one that small
-// expressions already spend (no fixed part at all: the share per character alone).
-int64_t StepBudget(uint32_t AByte) {
-  static constexpr int64_t kBudgets[] = {0, 30, 500, 4000};
-  return AByte == 0 ? -1 : kBudgets[AByte % 4];
+// Up to AMaxLength characters and fragments.
+TKitString PatternText(Script &s, size_t AMaxLength) {
+  TKitString r;
+  for (size_t n = s.Byte() % (AMaxLength + 1); n > 0; --n) {
+    const uint32_t b = s.Byte();
+    if (b >= 240) r += kCostlyFragments[(b - 240) % std::size(kCostlyFragments)];
+    else r += kAlphabet[b % std::size(kAlphabet)];
+  }
+  return r;
 }
 
-TKitEditDocument &WithText(TKitEditDocument &ADoc, const TKitString &AText, int64_t ABudget) {
+TKitString TextOf(TKitEditDocument &ADoc) { return KitSegmentToStr(KitWholeSegment(ADoc.Chars())); }
+
+// The step bounds of the searches under test: the fixed part of a start's bound and the cap
+// on the steps of all the starts of a search, -1 for the engine's own.
+struct TBounds {
+  int64_t Budget = -1;
+  int64_t Cap = -1;
+};
+
+// From one byte: the engine's own for 0, else a budget that small expressions already spend
+// (no fixed part at all: the share per character alone), and from 4 on a cap that the
+// starts of a search over a short text can spend together.
+TBounds StepBounds(uint32_t AByte) {
+  static constexpr int64_t kBudgets[] = {0, 30, 500, 4000};
+  static constexpr int64_t kCaps[] = {-1, 300, 3000, 30000};
+  if (AByte == 0) return {};
+  return {kBudgets[AByte % 4], kCaps[(AByte / 4) % 4]};
+}
+
+TKitEditDocument &WithText(TKitEditDocument &ADoc, const TKitString &AText, TBounds ABounds) {
   ADoc.RefreshText(AText.data(), static_cast<int>(AText.size()));
-  ADoc.SetSearchStepBudget(ABudget);
+  ADoc.SetSearchStepBudget(ABounds.Budget);
+  ADoc.SetSearchStepCap(ABounds.Cap);
   return ADoc;
 }
 
-// A document of its own for the reference when the searches under test have a lower budget.
+// A document of its own for the reference when the searches under test have lower bounds.
 class TReferenceDoc {
  public:
-  TReferenceDoc(TKitEditDocument &ADoc, const TKitString &AText, int64_t ABudget) {
-    if (ABudget >= 0) WithText(*(FOwn = std::make_unique<TKitEditDocument>()), AText, -1);
+  TReferenceDoc(TKitEditDocument &ADoc, const TKitString &AText, TBounds ABounds) {
+    if (ABounds.Budget >= 0 || ABounds.Cap >= 0) WithText(*(FOwn = std::make_unique<TKitEditDocument>()), AText, {});
     FDoc = FOwn ? FOwn.get() : &ADoc;
   }
   TKitEditDocument &operator*() const { return *FDoc; }
@@ -120,6 +152,39 @@ struct TExpectedBackward {
   Matches Forward;
 };
 
+// The first offset after AOffset where forward steps agree whatever earlier offset they
+// began at: after a character that no node of the expression takes, not between CR and LF;
+// past the text's end when there is none.
+int SyncAfter(const TKitString &AText, const TKitString &APattern, TKitEditSearchOptions AOpts, int AOffset) {
+  TKitRegExp re;
+  re.SetModifierI(!AOpts.Contains(soCaseSensitive));
+  re.SetModifierM(true);
+  re.SetModifierS(false);
+  re.SetExpression(APattern);
+  const int n = static_cast<int>(AText.size());
+  for (int w = AOffset + 1; w <= n; ++w) {
+    const char16_t before = AText[static_cast<size_t>(w - 1)];
+    if (!re.CanConsume(before) && !(before == u'\r' && w < n && AText[static_cast<size_t>(w)] == u'\n')) return w;
+  }
+  return n + 1;
+}
+
+bool ExpectBackward(TKitEditDocument &ref, int b, bool AFirst, TKitEditSearchOptions AOpts,
+                    const TKitString &APattern, const Matches &AWhole, bool &AAny, std::pair<int, int> &AMatch);
+
+// A backward step from b (the first of a search when AFirst) that stopped at AStop, against
+// the reference: the stretches from the first place after the stop where forward steps
+// agree to b were searched whole, so the match the step was due to find, when the reference
+// knows it, starts before that place.
+void CheckBackwardStop(TKitEditDocument &ref, const TKitString &AText, const TKitString &APattern,
+                       TKitEditSearchOptions AOpts, const Matches &AWhole, int b, bool AFirst, int AStop) {
+  Check(AStop >= 0 && AStop <= b);
+  bool any = false;
+  std::pair<int, int> due;
+  if (!ExpectBackward(ref, b, AFirst, AOpts, APattern, AWhole, any, due) || !any) return;
+  Check(due.first < SyncAfter(AText, APattern, AOpts, AStop));
+}
+
 // The expectation of a backward step from b, or none where the reference stopped too.
 bool ExpectBackward(TKitEditDocument &ref, int b, bool AFirst, TKitEditSearchOptions AOpts,
                     const TKitString &APattern, const Matches &AWhole, bool &AAny, std::pair<int, int> &AMatch) {
@@ -132,8 +197,8 @@ bool ExpectBackward(TKitEditDocument &ref, int b, bool AFirst, TKitEditSearchOpt
 }
 
 void StepThrough(TKitEditDocument &doc, TKitEditDocument &ref, const TKitString &text, const TKitString &pattern,
-                 TKitEditSearchOptions opts, TKitEditSearchDirection dir, TKitEditFindReplaceStatePtr &st,
-                 std::vector<int> &found);
+                 TKitEditSearchOptions opts, TKitEditSearchDirection dir, const Matches &whole, int wholeStop,
+                 TKitEditFindReplaceStatePtr &st, std::vector<int> &found);
 
 // The matches the reference's forward steps over the whole text find, up to where it
 // stopped (AStoppedAt, -1 when it did not).
@@ -157,17 +222,23 @@ void Searches(TKitEditDocument &doc, TKitEditDocument &ref, const TKitString &te
   const int start = dir == sdForward ? 0 : n;
   TKitEditFindReplaceStatePtr st;
   std::vector<int> found;
+  int wholeStop = -1;
+  Matches whole;
   try {
+    if (opts.Contains(soRegexp)) whole = ReferenceSteps(ref, opts, pattern, wholeStop);
     st = doc.FindPatternFirst(start, -1, dir, opts, pattern);
-    StepThrough(doc, ref, text, pattern, opts, dir, st, found);
+    StepThrough(doc, ref, text, pattern, opts, dir, whole, wholeStop, st, found);
   } catch (const EKitRegExprError &) {
     Check(opts.Contains(soRegexp));
   } catch (const EKitEditSearchStopped &E) {
     Check(opts.Contains(soRegexp));
     Check(E.Offset >= 0 && E.Offset <= n && E.Replaced == 0);
     if (dir == sdBackward) {
-      // A backward step stops before where it began.
-      Check(E.Offset <= (found.empty() ? n : found.back()));
+      // A backward step stops before where it began, and only where the match it was due
+      // to find is unknown; the steps before it were held against the reference.
+      const int b = found.empty() ? n : found.back();
+      if (wholeStop < 0) CheckBackwardStop(ref, text, pattern, opts, whole, b, found.empty(), E.Offset);
+      else Check(E.Offset <= b);
       return;
     }
     // Forward: the matches before the place are the reference's, and the next one of the
@@ -183,15 +254,13 @@ void Searches(TKitEditDocument &doc, TKitEditDocument &ref, const TKitString &te
 }
 
 void StepThrough(TKitEditDocument &doc, TKitEditDocument &ref, const TKitString &text, const TKitString &pattern,
-                 TKitEditSearchOptions opts, TKitEditSearchDirection dir, TKitEditFindReplaceStatePtr &st,
-                 std::vector<int> &found) {
+                 TKitEditSearchOptions opts, TKitEditSearchDirection dir, const Matches &whole, int wholeStop,
+                 TKitEditFindReplaceStatePtr &st, std::vector<int> &found) {
   const int n = doc.CharsCount();
   int last = dir == sdForward ? -1 : n + 1;
   const bool regex = opts.Contains(soRegexp);
   const bool plainExact = opts == TKitEditSearchOptions{soCaseSensitive};
   const int len = static_cast<int>(pattern.size());
-  int wholeStop = -1;
-  const Matches whole = regex ? ReferenceSteps(ref, opts, pattern, wholeStop) : Matches{};
   for (int steps = 0;; ++steps) {
     // Backward: the step from `last` against forward steps (a regular expression) or the
     // last occurrence wholly before it (plain text).
@@ -334,7 +403,7 @@ void ReplaceAll(TKitEditDocument &doc, TKitEditDocument &ref, const TKitString &
 // Replace-all over a part of the text, forward from its start or backward from its end: the
 // matches of the forward steps over that part, which see the text around it.
 void RangeReplaceAll(Script &s, const TKitString &text, const TKitString &pattern, const TKitString &replacement,
-                     TKitEditSearchOptions opts, int64_t budget) {
+                     TKitEditSearchOptions opts, TBounds budget) {
   TKitEditDocument doc;
   WithText(doc, text, budget);
   const TReferenceDoc ref(doc, text, budget);
@@ -361,17 +430,20 @@ void RangeReplaceAll(Script &s, const TKitString &text, const TKitString &patter
 // through every match, which meets the matches of the forward steps over the whole text,
 // the last first.
 void BackwardOverLongText(Script &s, const TKitString &text, const TKitString &pattern, TKitEditSearchOptions opts,
-                          int64_t budget) {
+                          TBounds budget) {
   TKitEditDocument doc;
   WithText(doc, text, budget);
   const TReferenceDoc ref(doc, text, budget);
   const int n = doc.CharsCount();
-  // A step that stops does so before where it began.
-  const auto stopped = [&](const EKitEditSearchStopped &E, int b) { Check(E.Offset >= 0 && E.Offset <= b); };
   try {
     // The steps back through every match from the end, and then, from that state, steps
     // from the offsets after a match.
     const Matches forward = ForwardSteps(*ref, -1, opts, pattern);
+    // A step that stops does so before where it began, and only where the match it was due
+    // to find is unknown.
+    const auto stopped = [&](const EKitEditSearchStopped &E, int b, bool AFirst) {
+      CheckBackwardStop(*ref, text, pattern, opts, forward, b, AFirst, E.Offset);
+    };
     TKitEditFindReplaceStatePtr st;
     Matches back;
     try {
@@ -381,7 +453,7 @@ void BackwardOverLongText(Script &s, const TKitString &text, const TKitString &p
     } catch (const EKitEditSearchStopped &E) {
       // The steps before it met the reference's last matches.
       Check(back.size() <= forward.size() && std::equal(back.begin(), back.end(), forward.rbegin()));
-      stopped(E, back.empty() ? n : back.back().first);
+      stopped(E, back.empty() ? n : back.back().first, back.empty());
       return;
     }
     Check(back == Matches(forward.rbegin(), forward.rend()));
@@ -404,7 +476,7 @@ void BackwardOverLongText(Script &s, const TKitString &text, const TKitString &p
           Check(expect->Get(true, expected) == (first != nullptr));
           if (first) Check(expected == std::pair<int, int>(first->FoundSegment.Start, first->FoundSegment.Count));
         } catch (const EKitEditSearchStopped &E) {
-          stopped(E, b);
+          stopped(E, b, true);
         }
       }
       if (!st) continue;
@@ -413,7 +485,7 @@ void BackwardOverLongText(Script &s, const TKitString &text, const TKitString &p
         Check(expect->Get(false, expected) == found);
         if (found) Check(expected == std::pair<int, int>(st->FoundSegment.Start, st->FoundSegment.Count));
       } catch (const EKitEditSearchStopped &E) {
-        stopped(E, b);
+        stopped(E, b, false);
       }
     }
   } catch (const EKitRegExprError &) {
@@ -424,7 +496,7 @@ void BackwardOverLongText(Script &s, const TKitString &text, const TKitString &p
 
 // Copies of the text, long enough that a backward step reads more than one window.
 void LongBackward(Script &s, const TKitString &text, const TKitString &pattern, TKitEditSearchOptions opts,
-                  int64_t budget) {
+                  TBounds budget) {
   if (!opts.Contains(soRegexp) || text.empty()) return;
   TKitString copies;
   for (int i = 1 + s.Pick(48); i > 0; --i) copies += text;
@@ -437,7 +509,7 @@ void LongBackward(Script &s, const TKitString &text, const TKitString &pattern, 
 // rest of the run at every start costs the square of its length in every step, and longer
 // runs made such inputs take most of the fuzzing time (copies of the text reach further).
 void LongRun(Script &s, const TKitString &text, const TKitString &pattern, TKitEditSearchOptions opts,
-             int64_t budget) {
+             TBounds budget) {
   if (!opts.Contains(soRegexp) || text.empty()) return;
   const size_t from = static_cast<size_t>(s.Pick(static_cast<int>(text.size())));
   const size_t to = from + 1 + static_cast<size_t>(s.Pick(static_cast<int>(text.size() - from)));
@@ -462,7 +534,7 @@ void Words(Script &s, TKitEditDocument &doc) {
 }
 
 void ViewSession(Script &s, const TKitString &text, const TKitString &pattern, const TKitString &replacement,
-                 TKitEditSearchOptions opts, int64_t budget) {
+                 TKitEditSearchOptions opts, TBounds budget) {
   TFakeEditHost host;
   TKitEditDocument doc;
   WithText(doc, text, budget);
@@ -479,14 +551,17 @@ void ViewSession(Script &s, const TKitString &text, const TKitString &pattern, c
       const int caret = view.ScreenCache().CursorOffset().Offset;
       const TKitString before = TextOf(doc);
       const uint32_t step = s.Byte() % 7;
+      bool called = true;
       switch (step) {
         case 0: view.SearchFirst(args); break;
         case 1:
-          if (view.SearchState() == stInSearch) view.SearchNext();
+          called = view.SearchState() == stInSearch;
+          if (called) view.SearchNext();
           break;
         case 2: view.ReplaceFirst(args); break;
         case 3:
-          if (view.SearchState() == stInReplace) view.ReplaceNext();
+          called = view.SearchState() == stInReplace;
+          if (called) view.ReplaceNext();
           break;
         case 4: view.ReplaceAll(args, s.Byte() % 2 ? rbSelection : rbAllText); break;
         case 5:
@@ -499,11 +574,15 @@ void ViewSession(Script &s, const TKitString &text, const TKitString &pattern, c
       }
       Check(!view.IsUpdating());
       Check(!doc.InsideCompoundEdit());
-      if (view.SearchStoppedAt() >= 0 && step <= 4 && plain) {
+      if (view.SearchStoppedAt() >= 0 && step <= 4 && plain && called) {
         Check(opts.Contains(soRegexp));
+        // Where a search that stopped going backward began lies past the place.
+        const int from = view.SearchStoppedFrom();
+        Check(from < 0 || (from >= view.SearchStoppedAt() && from <= doc.CharsCount()));
         if (step == 4) {
-          // What replace-all replaced before it stopped is one undo step.
-          if (view.SearchLastNumReplacements() > 0) view.InvokeCommand(sedUndo);
+          // What replace-all replaced before it stopped is one undo step (none when each
+          // replacement left the text as it was).
+          if (TextOf(doc) != before) view.InvokeCommand(sedUndo);
         } else {
           // A step that stopped leaves the caret where it was and the text as it was.
           Check(view.ScreenCache().CursorOffset().Offset == caret);
@@ -522,11 +601,11 @@ void ViewSession(Script &s, const TKitString &text, const TKitString &pattern, c
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   Script s(data, size);
   const TKitString text = s.Text(kAlphabet, 40);
-  const TKitString pattern = s.Text(kAlphabet, 4);
+  const TKitString pattern = PatternText(s, 4);
   const TKitString replacement = s.Text(kAlphabet, 3);
   TKitEditSearchOptions opts = TKitEditSearchOptions::FromBits(static_cast<uint8_t>(s.Byte() & 0x1F));
   const TKitEditSearchDirection dir = s.Byte() % 2 ? sdBackward : sdForward;
-  const int64_t budget = StepBudget(s.Byte());
+  const TBounds budget = StepBounds(s.Byte());
   TKitEditDocument doc;
   WithText(doc, text, budget);
   const TReferenceDoc ref(doc, text, budget);

@@ -77,6 +77,13 @@ bool IsCrLfAt(TKitCharSeq& AChars, int AOffset) {
 
 bool IsIn(const TKitString& ASet, char16_t C) { return ASet.find(C) != TKitString::npos; }
 
+// Where forward steps go on after an empty match at AOffset: the next character, after a CR
+// LF pair; -1 past the text's end.
+int PastEmptyMatch(TKitCharSeq& AChars, int AOffset) {
+  if (AOffset >= AChars.Count()) return -1;
+  return AOffset + (IsCrLfAt(AChars, AOffset) ? 2 : 1);
+}
+
 // The whole-word rule: a match counts when the characters around it are separators (a space
 // stands before the text and after it). Without separators every match counts.
 class TWordFilter {
@@ -118,9 +125,8 @@ bool RegexForwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool A
     c = ARe.GetMatchPos(0);
     len = ARe.GetMatchLen(0);
     if (first && ASkipEmptyAtB && len == 0 && c == b) {
-      if (b >= AChars.Count()) return false;
-      from = b + (IsCrLfAt(AChars, b) ? 2 : 1);
-      if (from > e) return false;
+      from = PastEmptyMatch(AChars, b);
+      if (from < 0 || from > e) return false;
       first = false;
       continue;
     }
@@ -134,15 +140,19 @@ bool RegexForwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool A
 // The matches that forward steps find over [AFrom, ATo), the first step from AFrom (where
 // an empty match counts unless ASkipEmptyAtFrom: a match ended there), each later one from
 // where the last match ended, up to the last that starts at ALastStart at the latest.
-// AOnMatch(start, count) answers whether to go on.
+// AOnMatch(start, count) answers whether to go on. After an empty match the next step
+// begins past it rather than run the engine there again only to step over it: that run,
+// on what the steps before it left of the cap, could stop the search where the engine
+// had found its answer.
 template <class F>
 void RegexForwardSteps(TKitRegExp& ARe, TKitCharSeq& AChars, int AFrom, int ATo, bool ASkipEmptyAtFrom,
                        const TWordFilter& AOk, F AOnMatch, int ALastStart = INT32_MAX) {
   int c, len;
-  for (int b = AFrom, skip = ASkipEmptyAtFrom; RegexForwardStep(ARe, AChars, b, ATo, skip, AOk, c, len, ALastStart);
-       skip = 1) {
+  for (int b = AFrom, skip = ASkipEmptyAtFrom; RegexForwardStep(ARe, AChars, b, ATo, skip, AOk, c, len, ALastStart);) {
     if (!AOnMatch(c, len)) return;
-    b = c + len;
+    skip = len > 0;
+    b = skip ? c + len : PastEmptyMatch(AChars, c);
+    if (b < 0 || b > ATo) return;
   }
 }
 
@@ -237,12 +247,12 @@ class TSyncPoints {
 // AOnStretch(from) comes before each stretch and AEnough() after one searched whole, which
 // ends the walk (answering -1). A stretch whose steps give up ends the walk at that place,
 // the nearest to ATo that is known to be costly, as does AStop itself when no sync point
-// is left: the walk answers it. The walk has a bound of its own, as AStop took the one
-// before.
+// is left: the walk answers it. The walk's starts share a cap of their own, as the steps
+// before it may have spent theirs.
 template <class S, class F, class G>
 int RegexStretchesBack(TKitRegExp& ARe, TKitCharSeq& AChars, int AStop, int ATo, const TWordFilter& AOk,
                        S AOnStretch, F AOnMatch, G AEnough, int ALastStart = INT32_MAX) {
-  ARe.ShareStepBound(ATo - AStop);
+  ARe.ShareStepCap(true);
   TSyncPoints sync(ARe, AChars);
   for (int last = std::min(ALastStart, ATo);;) {
     const int from = sync.AtOrBefore(last, AStop);
@@ -262,10 +272,14 @@ int RegexStretchesBack(TKitRegExp& ARe, TKitCharSeq& AChars, int AStop, int ATo,
 // so that the text read stays within about twice the distance to the match.
 constexpr int64_t kFirstBackWindow = 256;
 
-// Puts the engine on the match (c, len) that forward steps found among the matches that end
-// by b, so that its groups describe it.
-bool PutEngineOn(TKitRegExp& ARe, int c, int len, int b) {
-  return ARe.ExecStartingBy(c, -1, c, b) && ARe.GetMatchPos(0) == c && ARe.GetMatchLen(0) == len;
+// Puts the engine on the match (c, len) that forward steps over a range that ends at b
+// found, so that its groups describe it. The engine tries c alone, as those steps did, with
+// the same bound of the start and a cap of its own: what the steps left of theirs may be
+// less than that start took, and the match is known.
+void PutEngineOn(TKitRegExp& ARe, int c, int len, int b) {
+  ARe.ShareStepCap(false);
+  const bool on = ARe.ExecStartingBy(c, -1, c, b) && ARe.GetMatchPos(0) == c && ARe.GetMatchLen(0) == len;
+  ZV_ASSERT(on);
 }
 
 // One backward step of a regular-expression search over [e, b): the last match that forward
@@ -280,7 +294,8 @@ bool PutEngineOn(TKitRegExp& ARe, int c, int len, int b) {
 // still, and the one that began at b is the empty match a later step leaves out. Where
 // the steps of a window give up, the step takes the last match of the steps from the sync
 // points after that place, and stops there when they find none: the matches before it lie
-// past it in the direction of the step. The matches of those steps are the ones kept.
+// past it in the direction of the step. The matches of those steps are the ones kept. No
+// stop is named once the step has its match.
 bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool ASkipEmptyAtB,
                        const TWordFilter& AOk, TSearchBackWindow& AWindow, int& c, int& len) {
   if (AWindow.Valid && ASkipEmptyAtB) {
@@ -293,7 +308,8 @@ bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool 
       if (at != m.begin()) {
         c = std::prev(at)->first;
         len = std::prev(at)->second;
-        if (PutEngineOn(ARe, c, len, b)) return true;
+        PutEngineOn(ARe, c, len, AWindow.To);
+        return true;
       }
     }
   }
@@ -332,14 +348,10 @@ bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool 
     if (count > 0) {
       c = found[count - 1].first;
       len = found[count - 1].second;
-      // The engine tries c first and finds the same match there; should its step bound
-      // decide otherwise, the steps of the window are run again up to the match.
-      if (!PutEngineOn(ARe, c, len, b)) {
-        size_t i = 0;
-        RegexForwardSteps(ARe, AChars, passFrom, b, false, AOk, [&](int, int) { return ++i < count; }, limit - 1);
-      }
+      PutEngineOn(ARe, c, len, b);
       AWindow.Matches = std::move(found);
       AWindow.From = passFrom;
+      AWindow.To = b;
       AWindow.Valid = true;
       return true;
     }
@@ -377,6 +389,7 @@ TKitEditFindReplaceStatePtr TKitEditDocument::CreateSearchState(int AStart, int 
     st->FoundRegex->SetModifierS(false);
     st->FoundRegex->SetExpression(APattern);
     if (FSearchStepBudget >= 0) st->FoundRegex->SetStepBudget(FSearchStepBudget);
+    if (FSearchStepCap >= 0) st->FoundRegex->SetStepCap(FSearchStepCap);
     st->Internal->ReSrc = std::make_unique<TKitRegexCharSeqSource>(FStorage);
     st->FoundRegex->SetInputSource(st->Internal->ReSrc.get());
   }
@@ -405,8 +418,8 @@ bool TKitEditDocument::SearchStep(TKitEditFindReplaceState& AState, int ANewStar
   if (TKitRegExp* re = AState.FoundRegex.get()) {
     AState.Internal->ReSrc->Reset();
     re->SetExpression(AState.Pattern);
-    // However many starts the step meets that are costly, it costs about one bound.
-    re->ShareStepBound(std::abs(b - e));
+    // However many starts the step tries, they cost at most one cap together.
+    re->ShareStepCap(true);
     bool found;
     if (backward) {
       // The matches kept from the last backward step hold while nothing they rest on changed.
@@ -586,7 +599,7 @@ std::vector<TFoundMatch> ForwardMatches(TKitEditDocument& ADoc, TKitEditFindRepl
   if (TKitRegExp* re = AState.FoundRegex.get()) {
     AState.Internal->ReSrc->Reset();
     re->SetExpression(AState.Pattern);
-    re->ShareStepBound(ATo - AFrom);
+    re->ShareStepCap(true);
     const bool substitute = AState.Options.Contains(soRegexpSubstitute);
     const auto onMatch = [&](int c, int len) {
       r.push_back({c, len, substitute ? re->Substitute(AState.Replacement) : TKitString{}});

@@ -20,10 +20,11 @@ namespace zv {
 class TKitEditDocument;
 class TKitRegExp;
 
-// A regular-expression search that ran out of the engine's bound before it could answer:
-// the expression is too costly at Offset (the first place the engine gave up), so nothing
-// is known of the matches from there on, and none past it in the direction of the search
-// is reported. Replace-all raises it with the number of matches it replaced (Replaced),
+// A regular-expression search that ran out of the engine's bounds before it could answer:
+// the expression is too costly at Offset (the first place the engine gave up, where a start
+// alone ran past its bound, or where the starts of the search together spent the cap), so
+// nothing is known of the matches from there on, and none past it in the direction of the
+// search is reported. Replace-all raises it with the number of matches it replaced (Replaced),
 // those met before that place: forward, the ones found before it; backward, the known ones
 // after it. Offset is where that place stands after them.
 class EKitEditSearchStopped : public Exception {
@@ -84,6 +85,7 @@ struct TSearchBackWindow {
   bool Valid = false;
   TKey Key;
   int From = 0;  // where the forward steps began
+  int To = 0;    // where their matches had to end
   std::vector<std::pair<int, int>> Matches;  // (start, count), in text order
 };
 

@@ -327,6 +327,10 @@ class TKitEditDocument : public TKitCustomComponent {
   // now on (-1: the engine's own); fuzzing sets a small one, so that searches stop often.
   int64_t SearchStepBudget() const { return FSearchStepBudget; }
   void SetSearchStepBudget(int64_t AValue) { FSearchStepBudget = AValue; }
+  // The cap on the steps of all the starts of one search step or replace-all pass (-1: the
+  // engine's own); tests set a small one to reach it quickly.
+  int64_t SearchStepCap() const { return FSearchStepCap; }
+  void SetSearchStepCap(int64_t AValue) { FSearchStepCap = AValue; }
   // Word navigation over ASeparators plus space, TAB, CR and LF (the document's full word
   // separators when ASeparators is empty); AMaxCount -1 means no limit. Offsets, or -1.
   int FindNextWordStart(int AOffset, int AMaxCount, const TKitString& ASeparators);
@@ -485,6 +489,7 @@ class TKitEditDocument : public TKitCustomComponent {
   TKitString FWordSeparators;
   TKitString FFullWordSeparators;
   int64_t FSearchStepBudget = -1;
+  int64_t FSearchStepCap = -1;
   int FDelayedEventLock = 0;
   bool FModified = false;
   bool FModifiedFixed = false;

@@ -312,6 +312,10 @@ class TKitCustomEditView : public TObject, public TScreenCacheParent {
   // there (an offset of the text as it stands after it), -1 when it did not: the call then
   // answered False without asking to go on from the other end.
   int SearchStoppedAt() const { return FSearchStoppedAt; }
+  // Where the search that stopped began going backward (an offset of the text as it stands
+  // after it), so that the stretch it could not search is plain; -1 when it went forward
+  // or did not stop.
+  int SearchStoppedFrom() const { return FSearchStoppedFrom; }
   // The document's running search (its FoundSegment is the last match), or none.
   const TKitEditFindReplaceState* SearchStateBag() const { return FSearchStateBag.get(); }
   // Highlighted ranges of document offsets.
@@ -829,6 +833,10 @@ class TKitCustomEditView : public TObject, public TScreenCacheParent {
   TKitEditViewSearchState FSearchState = stNothing;
   int FSearchNumOfReplacements = 0;
   int FSearchStoppedAt = -1;
+  int FSearchStoppedFrom = -1;
+  // Where the last replacement of a replace-all began when it began at the caret, which it
+  // pushed past the new text; -1 when it did not.
+  int FReplacedAtCaret = -1;
   // --- search (view_search.cpp) ---
   bool DoSearchNext(bool AFirst);
   void ApplySearchStart();
@@ -837,6 +845,7 @@ class TKitCustomEditView : public TObject, public TScreenCacheParent {
   void ReplaceFoundCallback(bool AReplaceAll, const TKitEditFindReplaceState& AState, int& ACount,
                             TKitEditReplaceAction& AAction);
   void ShowFoundMatch(int AStart, int ACount, bool ABackward);
+  void KeepCaretBeforeReplacement();
   // Closes the document's running search; the search state stays.
   void CloseSearchState();
   TKitDocUndoInfoPtr SearchUndoInfo();

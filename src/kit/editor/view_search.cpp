@@ -179,14 +179,15 @@ bool TKitCustomEditView::DoSearchNext(bool AFirst) {
   TKitEditDocument& doc = *FFDoc;
   const TOffsetPoint remembered = FScreenCache->CursorOffset();
   const bool backward = FSearchArgs.Direction == sdBackward;
-  FSearchStoppedAt = -1;
-  int from;
+  FSearchStoppedAt = FSearchStoppedFrom = -1;
+  int from = remembered.Offset;
   bool found;
   try {
     found = FindFromCursor(from);
   } catch (const EKitEditSearchStopped& E) {
     // No answer to go on from: the caller tells where the search stopped.
     FSearchStoppedAt = E.Offset;
+    if (backward) FSearchStoppedFrom = from;
     Updating([&] { SearchSetCursor(remembered); });
     return false;
   }
@@ -212,11 +213,22 @@ bool TKitCustomEditView::DoSearchNext(bool AFirst) {
 
 // --- replace ---
 
+// A replacement that began at the caret pushed it past the new text: the caret goes back
+// before that text, where it stood, as replacements after it leave it.
+void TKitCustomEditView::KeepCaretBeforeReplacement() {
+  if (FReplacedAtCaret < 0) return;
+  const int at = std::min(FReplacedAtCaret, CurrentDocument().CharsCount());
+  FReplacedAtCaret = -1;
+  Updating([&] { SearchSetCursor({at, 0}); });
+}
+
 void TKitCustomEditView::ReplaceFoundCallback(bool AReplaceAll, const TKitEditFindReplaceState& AState, int& ACount,
                                               TKitEditReplaceAction& AAction) {
   CheckEditable();
   if (FSearchState != stInReplace) KitViewError("You should call BeginReplace before ReplaceNext");
   LeaveStates(kCompletionStates);
+  // The replacement before this one is made.
+  if (AReplaceAll) KeepCaretBeforeReplacement();
   AAction = raReplaceAuto;
   const int start = AState.FoundSegment.Start, count = AState.FoundSegment.Count;
   const bool backward = AState.Direction == sdBackward;
@@ -235,6 +247,7 @@ void TKitCustomEditView::ReplaceFoundCallback(bool AReplaceAll, const TKitEditFi
     }
   }
   if (AAction == raReplaceAuto || AAction == raReplacedByCallback) ++FSearchNumOfReplacements;
+  if (AReplaceAll && AAction == raReplaceAuto && FScreenCache->CursorOffset().Offset == start) FReplacedAtCaret = start;
 }
 
 bool TKitCustomEditView::ReplaceFirst(const TKitEditSearchArguments& AArgs) {
@@ -261,13 +274,14 @@ bool TKitCustomEditView::ReplaceNext() {
       SearchCancelSelection();
     });
   };
-  FSearchStoppedAt = -1;
+  FSearchStoppedAt = FSearchStoppedFrom = -1;
+  int from = remembered.Offset;
   const auto stopped = [&](const EKitEditSearchStopped& E) {
     FSearchStoppedAt = E.Offset;
+    if (backward) FSearchStoppedFrom = from;
     returnCursor();
     return false;
   };
-  int from;
   bool found;
   try {
     found = FindFromCursor(from);
@@ -324,7 +338,8 @@ bool TKitCustomEditView::ReplaceAll(const TKitEditSearchArguments& AArgs, TKitEd
   LeaveStates(kSearchLeaves);
   CloseSearchState();
   FSearchNumOfReplacements = 0;
-  FSearchStoppedAt = -1;
+  FSearchStoppedAt = FSearchStoppedFrom = -1;
+  FReplacedAtCaret = -1;
   FSearchState = stInReplace;
   FSearchArgs = AArgs;
   TKitEditDocument& doc = *FFDoc;
@@ -364,8 +379,11 @@ bool TKitCustomEditView::ReplaceAll(const TKitEditSearchArguments& AArgs, TKitEd
   } catch (const EKitEditSearchStopped& E) {
     // The replacements made before the place where the search stopped stay, one undo step.
     FSearchArgs.Direction = AArgs.Direction;
+    KeepCaretBeforeReplacement();
     doc.EndCompoundEdit(freeze);
     FSearchStoppedAt = E.Offset;
+    // Backward, every replacement lies before where the search began.
+    if (direction == sdBackward) FSearchStoppedFrom = KitClamp(start + doc.CharsCount() - n, 0, doc.CharsCount());
     return false;
   } catch (...) {
     FSearchArgs.Direction = AArgs.Direction;

@@ -7,11 +7,13 @@
 // try again with more input.
 //
 // The matcher keeps its backtracking state on a heap stack, never on the call stack. The
-// stack (kitRegexMaxFrames) and the steps of one Exec (kitRegexStepBudget plus
-// kitRegexStepsPerCode per code of the range) are bounded. An Exec that runs out of them
-// reports no match, with NeedMore and LimitExceeded set and the start it gave up at: no
-// later start is tried, as nothing is known of the matches from there on. A caller that
-// runs Exec after Exec over a text can bound them all as one (ShareStepBound).
+// stack (kitRegexMaxFrames) and the steps of each start (kitRegexStepBudget plus
+// kitRegexStepsPerCode per code a match from there can take) are bounded, and so are the
+// steps of all the starts of an Exec together (kitRegexStepCap, about a second of the
+// matcher's work). An Exec whose start runs out of either reports no match, with NeedMore
+// and LimitExceeded set and that start: no later start is tried, as nothing is known of the
+// matches from there on. A caller that runs Exec after Exec over a text can make them share
+// one cap (ShareStepCap).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -111,12 +113,14 @@ struct TKitRegexNode {
   bool GuardEmpty = false;
 };
 
-// Backtracking limits of one Exec: frames on the matcher's stack (16 bytes each), and
-// matcher steps (nodes run, codes counted by repetitions, alternatives retried) plus a
-// share per code of the range.
+// Backtracking limits: frames on the matcher's stack (16 bytes each); matcher steps (nodes
+// run, codes counted by repetitions, alternatives retried) of one start, a fixed part plus a
+// share per code of the range after it; and the steps of all the starts of an Exec, or of
+// the Execs that share them, about a second of the matcher's work.
 constexpr int kitRegexMaxFrames = 4 * 1024 * 1024;
 constexpr int64_t kitRegexStepBudget = 1'000'000;
 constexpr int64_t kitRegexStepsPerCode = 64;
+constexpr int64_t kitRegexStepCap = 250'000'000;
 
 class TKitRegExp : public TObject {
  public:
@@ -184,15 +188,19 @@ class TKitRegExp : public TObject {
   // it did not: no match starts between its offset and there, and nothing is known of
   // the matches that start from there on.
   int GaveUpAt() const { return FGaveUpAt; }
-  // The fixed part of an Exec's step bound (kitRegexStepBudget unless set); fuzzing sets
-  // a small one so that pathological expressions give up quickly.
+  // The fixed part of the step bound of a start (kitRegexStepBudget unless set); fuzzing
+  // sets a small one so that pathological expressions give up quickly.
   int64_t StepBudget() const { return FStepBudget; }
   void SetStepBudget(int64_t AValue) { FStepBudget = AValue; }
-  // The Execs from now on share the step bound of one Exec over ACount codes: each runs on
-  // what the ones before it left, so that a search made of many Execs costs at most about
-  // one bound, however many costly places it meets. A negative ACount gives each Exec its
-  // own bound again (the default).
-  void ShareStepBound(int ACount);
+  // The steps of all the starts of an Exec, or of the Execs that share them
+  // (kitRegexStepCap unless set).
+  int64_t StepCap() const { return FStepCap; }
+  void SetStepCap(int64_t AValue) { FStepCap = AValue; }
+  // With True, the Execs from now on share one cap, whole again at each such call: each
+  // runs on what the ones before it left, so that a search made of many Execs costs at
+  // most about a second however long its text. False gives each Exec a cap of its own (the
+  // default). A start's own bound is the same either way.
+  void ShareStepCap(bool AShare);
   // Group Idx of the last match; -1 for a group that did not take part or does not exist.
   int GetMatchPos(int Idx) const;
   int GetMatchLen(int Idx) const;
@@ -294,6 +302,7 @@ class TKitRegExp : public TObject {
   void LoadVariables();
   void SetExactForms(TKitRegexNode& ANode);
   void PrepareStartHints();
+  int LeadingDotRepeat() const;
   void CollectFirstChars();
   void CollectFirstFrom(int ANode, std::vector<uint8_t>& AVisited, int ADepth);
 
@@ -302,6 +311,7 @@ class TKitRegExp : public TObject {
   bool Search(int AOffset);
   bool MatchHere(int APos);
   bool TryStarts(int& APos, int ALastStart);
+  int DotReach(int APos);
   void AbandonMatch();
   bool MatchPrim(int AStart);
   bool PassesFirstChar(int APos);
@@ -324,6 +334,8 @@ class TKitRegExp : public TObject {
   int FRegStart = -1;
   bool FRegAnch = false;
   int FRegmustExact = -1;
+  // The node of the "." repeated at the program's start (LeadingDotRepeat), -1 when none.
+  int FLeadingDot = -1;
   TKitSetOfByte FFirstCharSet;
   bool FFirstCharSetHasUnicode = false;
   TKitBoyerMooreSearch FBMSearch;
@@ -348,13 +360,17 @@ class TKitRegExp : public TObject {
   int FLoopStackIdx = 0;
   std::vector<TFrame> FStack;
   std::vector<int> FLookStack;
+  // The steps of the start being tried, and where it gives up.
   int64_t FSteps = 0;
   int64_t FStepLimit = 0;
   int64_t FStepBudget = kitRegexStepBudget;
+  // What is left of the Exec's cap before the start being tried.
+  int64_t FCapLeft = 0;
+  int64_t FStepCap = kitRegexStepCap;
   bool FLimitExceeded = false;
   int FGaveUpAt = -1;
-  // What is left of the bound the Execs share, -1 when each has its own.
-  int64_t FSharedSteps = -1;
+  // What is left of the cap the Execs share, -1 when each has its own.
+  int64_t FSharedCapLeft = -1;
   TKitIntArray FScratch;
 
   // Compiler state.

@@ -930,14 +930,74 @@ void TKitRegExp::LoadVariables() {
   }
 }
 
+// The "." a program begins with, past the groups it opens, repeated from none or one time
+// on without bound: its ANY or ANYML node, -1 when the program begins otherwise or reads a
+// group or a variable back. A start where such a program fails is then a start from which
+// the repetition reaches every later start up to where "." stops, and a match from one of
+// those would be a match from the first: the repetition would take what lies between.
+int TKitRegExp::LeadingDotRepeat() const {
+  if ((FProgModifiers & (MaskModA | MaskModC)) || !FVariablesList.empty()) return -1;
+  for (const TKitRegexNode& n : FNodes)
+    if (n.Op == reBSUBEXP || n.Op == reBSUBEXPCI) return -1;
+  const auto at = [this](int AIdx) -> const TKitRegexNode* {
+    return AIdx >= 0 && AIdx < static_cast<int>(FNodes.size()) ? &FNodes[static_cast<size_t>(AIdx)] : nullptr;
+  };
+  const auto dot = [&](int AIdx) {
+    const TKitRegexNode* n = at(AIdx);
+    return n && (n->Op == reANY || n->Op == reANYML);
+  };
+  // A branch whose only alternative is nothing, after the repetition.
+  const auto orNothing = [&](int AIdx) {
+    const TKitRegexNode* n = at(AIdx);
+    return n && n->Op == reBRANCH && at(n->Operand) && at(n->Operand)->Op == reNOTHING;
+  };
+  // Into the groups the program opens first, and their branch when it is their only one.
+  int s = FNodes[static_cast<size_t>(FProgrammFirst)].Operand;
+  for (const TKitRegexNode* n = at(s); n; n = at(s)) {
+    if (n->Op >= reOPEN && n->Op < reOPEN + kSubExpMax) s = n->NextOp;
+    else if (n->Op == reBRANCH && !(at(n->NextOp) && at(n->NextOp)->Op == reBRANCH)) s = n->Operand;
+    else break;
+  }
+  const TKitRegexNode* n = at(s);
+  if (!n) return -1;
+  switch (n->Op) {
+    case reSTAR: case reSTARNG: case rePLUS: case rePLUSNG:
+      // "." that takes any code, repeated as a single-code item.
+      return dot(n->Operand) ? n->Operand : -1;
+    case reBRANCH: {
+      // x* as (x&|): the item loops back to the branch, or nothing.
+      const TKitRegexNode* back = dot(n->Operand) ? at(at(n->Operand)->NextOp) : nullptr;
+      return back && back->Op == reBACK && back->NextOp == s && orNothing(n->NextOp) ? n->Operand : -1;
+    }
+    case reANY: case reANYML: {
+      // x+ as x(&|): after the item, a branch back to it or on.
+      const TKitRegexNode* loop = at(n->NextOp);
+      const TKitRegexNode* back = loop && loop->Op == reBRANCH ? at(loop->Operand) : nullptr;
+      return back && back->Op == reBACK && back->NextOp == s && orNothing(loop->NextOp) ? s : -1;
+    }
+    case reLOOPENTRY: {
+      // A counted loop from none or one time on without bound.
+      const TKitRegexNode* loop = dot(n->Operand) ? at(at(n->Operand)->NextOp) : nullptr;
+      return loop && (loop->Op == reLOOP || loop->Op == reLOOPNG) && loop->LoopTo == n->Operand &&
+                     loop->MinBrace <= 1 && loop->MaxBrace >= kBracesInfinity && n->NextOp == at(n->Operand)->NextOp
+                 ? n->Operand
+                 : -1;
+    }
+    default:
+      return -1;
+  }
+}
+
 void TKitRegExp::PrepareStartHints() {
   FRegStart = -1;
   FRegAnch = false;
   FRegmustExact = -1;
+  FLeadingDot = -1;
   const int first = FProgrammFirst;
   if (first < 0) return;
   const int afterFirst = FNodes[static_cast<size_t>(first)].NextOp;
   if (afterFirst < 0 || FNodes[static_cast<size_t>(afterFirst)].Op != reEND) return;
+  FLeadingDot = LeadingDotRepeat();
   const bool ignoreCase = (FProgModifiers & MaskModI) != 0;
 
   if ((FCompiledFlags & flSpStart) && !(FProgModifiers & MaskModA)) {

@@ -624,7 +624,13 @@ int TKitRegExp::CapRepeat(const TKitRegexNode& AOp, int APos, int AMax) const {
   return static_cast<int>(std::min<int64_t>(AMax, int64_t{FEndBy} - APos));
 }
 
+// One start of a search. Its steps have a bound of their own, so that a start is given up
+// for what it costs alone, within what the starts before it left of the cap.
 bool TKitRegExp::MatchHere(int APos) {
+  FCapLeft -= FSteps;
+  FSteps = 0;
+  const int64_t codes = std::max<int64_t>(0, int64_t{std::min(FInputEnd, FEndBy)} - APos);
+  FStepLimit = std::min(FCapLeft, FStepBudget + kitRegexStepsPerCode * codes);
   FSavedReginput = -1;
   FReginput = APos;
   FStack.clear();
@@ -647,11 +653,30 @@ void TKitRegExp::AbandonMatch() {
   ClearMatches();
 }
 
+// Where "." repeated from APos stops: the end of the range or of APos's line.
+int TKitRegExp::DotReach(int APos) {
+  if (FNodes[static_cast<size_t>(FLeadingDot)].Op == reANY) return FInputEnd;
+  int p = APos;
+  for (; p < FInputEnd; ++p) {
+    const int32_t c = FInput->GetCode(p);
+    if (FLineSeparatorsSet.Contains(c)) break;
+    if (FLinePairedSeparatorAssigned && c == FLinePairedSeparatorHead && p + 1 < FInputEnd &&
+        FInput->GetCode(p + 1) == FLinePairedSeparatorTail)
+      break;
+  }
+  return p;
+}
+
 // The starts from APos on, up to the first that matches; APos is the start being tried.
 bool TKitRegExp::TryStarts(int& APos, int ALastStart) {
   if (FRegStart < 0) {
-    for (; APos <= ALastStart; ++APos)
-      if (PassesFirstChar(APos) && MatchHere(APos)) return true;
+    for (; APos <= ALastStart; ++APos) {
+      if (!PassesFirstChar(APos)) continue;
+      if (MatchHere(APos)) return true;
+      // A program that begins with a repeated "." fails too at every start that repetition
+      // reaches from here: an expression such as (.*)=(.*) tries a line once.
+      if (FLeadingDot >= 0) APos = DotReach(APos);
+    }
     return false;
   }
   for (; APos <= FInputEnd; ++APos) {
@@ -770,9 +795,7 @@ bool TKitRegExp::ExecFrom(int AOffset, int ACount, int ALastStart, int AEndBy) {
   FEndBy = AEndBy;
   FLoopStackIdx = 0;
   FSteps = 0;
-  // The share per code counts the codes a match can take.
-  FStepLimit = FStepBudget + kitRegexStepsPerCode * (std::min<int64_t>(FInputEnd, FEndBy) - AOffset);
-  if (FSharedSteps >= 0) FStepLimit = std::min(FStepLimit, FSharedSteps);
+  FCapLeft = FSharedCapLeft >= 0 ? FSharedCapLeft : FStepCap;
   bool found = false;
   try {
     found = Search(AOffset);
@@ -785,12 +808,12 @@ bool TKitRegExp::ExecFrom(int AOffset, int ACount, int ALastStart, int AEndBy) {
     FLimitExceeded = true;
     FNeedMore = true;
   }
-  if (FSharedSteps >= 0) FSharedSteps = std::max<int64_t>(0, FSharedSteps - FSteps);
+  FCapLeft -= FSteps;
+  FSteps = 0;
+  if (FSharedCapLeft >= 0) FSharedCapLeft = std::max<int64_t>(0, FCapLeft);
   return found;
 }
 
-void TKitRegExp::ShareStepBound(int ACount) {
-  FSharedSteps = ACount < 0 ? -1 : FStepBudget + kitRegexStepsPerCode * ACount;
-}
+void TKitRegExp::ShareStepCap(bool AShare) { FSharedCapLeft = AShare ? FStepCap : -1; }
 
 }  // namespace zv

@@ -7,7 +7,12 @@
 // its start; the text the engine reads is held against what forward reads.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdint>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -516,13 +521,15 @@ TEST(DocSearchTest, FindPreviousInsideALongRunStopsAtItsStart) {
 constexpr int64_t kSmallStepBudget = 4000;
 
 // The matches that steps from AOffset report, up to where the search stopped (-1 when it
-// did not).
+// did not), at most AMost and one more.
 std::pair<Matches, int> MatchesUntilStop(TKitEditDocument& ADoc, int AOffset, TKitEditSearchDirection ADir,
-                                         const TKitString& APattern) {
+                                         const TKitString& APattern,
+                                         TKitEditSearchOptions AOpts = TKitEditSearchOptions{soRegexp},
+                                         size_t AMost = 100) {
   Matches r;
   try {
-    auto st = ADoc.FindPatternFirst(AOffset, -1, ADir, {soRegexp}, APattern);
-    for (bool found = st != nullptr; found && r.size() <= 100; found = ADoc.FindPatternNext(*st))
+    auto st = ADoc.FindPatternFirst(AOffset, -1, ADir, AOpts, APattern);
+    for (bool found = st != nullptr; found && r.size() <= AMost; found = ADoc.FindPatternNext(*st))
       r.emplace_back(st->FoundSegment.Start, st->FoundSegment.Count);
   } catch (const EKitEditSearchStopped& E) {
     EXPECT_EQ(E.Replaced, 0);
@@ -576,20 +583,24 @@ TEST(DocSearchTest, ASearchStopsWhereTheEngineGaveUp) {
 
 // Replace-all replaces the matches it meets before the place where the search stopped, as
 // one undo step, and raises with their count and the place as it stands after them.
-// Backward, those are the ones after the run that no match from the run can reach.
+// Backward, those are the ones after the run that no match from the run can reach, and the
+// place is the costly one nearest the search's start.
 TEST(DocSearchTest, ReplaceAllReplacesTheMatchesMetBeforeTheStop) {
-  const TKitString text = u"a " + TKitString(14, u'a') + u" a";
+  const TKitString run(14, u'a');
   struct Row {
+    TKitString Text;
     TKitEditSearchDirection Dir;
     TKitString Expected;
     int Replaced, StoppedAt;
   };
   const Row rows[] = {
-      {sdForward, u"XX " + TKitString(14, u'a') + u" a", 1, 3},
-      {sdBackward, u"a " + TKitString(14, u'a') + u" XX", 1, 2},
+      {u"a " + run + u" a", sdForward, u"XX " + run + u" a", 1, 3},
+      {u"a " + run + u" a", sdBackward, u"a " + run + u" XX", 1, 2},
+      {u"a " + run + u" a " + run + u" a a", sdForward, u"XX " + run + u" a " + run + u" a a", 1, 3},
+      {u"a " + run + u" a " + run + u" a a", sdBackward, u"a " + run + u" a " + run + u" XX XX", 2, 19},
   };
   for (const Row& r : rows) {
-    Doc d(text);
+    Doc d(r.Text);
     d.doc.SetSearchStepBudget(kSmallStepBudget);
     int replaced = -1, offset = -1, calls = 0;
     try {
@@ -606,7 +617,7 @@ TEST(DocSearchTest, ReplaceAllReplacesTheMatchesMetBeforeTheStop) {
     EXPECT_EQ(d.Text(), r.Expected);
     EXPECT_FALSE(d.doc.InsideCompoundEdit());
     if (d.doc.CanUndo()) d.doc.Undo();
-    EXPECT_EQ(d.Text(), text);
+    EXPECT_EQ(d.Text(), r.Text);
   }
   // Nothing found before the place: nothing replaced.
   Doc none(TKitString(60, u'a'));
@@ -614,39 +625,154 @@ TEST(DocSearchTest, ReplaceAllReplacesTheMatchesMetBeforeTheStop) {
   EXPECT_THROW(none.doc.ReplacePatternAll(0, -1, sdForward, {soRegexp}, u"X", u"(?:a|a)*b|c", nullptr),
                EKitEditSearchStopped);
   EXPECT_EQ(none.Text(), TKitString(60, u'a'));
+
+  // A callback that takes the costly run away at the first match: the matches still to
+  // meet are looked for again, over a text with no costly place, and nothing stops.
+  for (const TKitEditSearchDirection dir : {sdForward, sdBackward}) {
+    Doc d(u"c " + run + u" c");
+    d.doc.SetSearchStepBudget(kSmallStepBudget);
+    bool first = true;
+    EXPECT_NO_THROW(d.doc.ReplacePatternAll(
+        dir == sdForward ? 0 : d.doc.CharsCount(), -1, dir, {soRegexp}, u"X", u"(?:a|a)*b|c",
+        [&](TObject*, const TKitEditFindReplaceState&, int&, TKitEditReplaceAction&) {
+          if (first) d.doc.Delete(2, 14);
+          first = false;
+        }));
+    EXPECT_EQ(d.Text(), u"X  X");
+  }
 }
 
-// Each run of a's costs less than the engine's bound, and all of them together more: one
-// replace-all or backward step spends the bound of one search over its range, however
-// many such places it meets, and stops where that bound ran out.
-TEST(DocSearchTest, ASearchCostsOneBoundHoweverManyCostlyPlacesItMeets) {
+// Each run of a's costs less than a start's own bound, and all of them together far more.
+// A search never stops for what its starts cost together below the cap of the engine; with
+// a cap they do spend, one replace-all pass or one backward step spends it once, however
+// many such places it meets, and stops where it ran out, while each forward step has a cap
+// of its own.
+TEST(DocSearchTest, TheStartsOfASearchStopItOnlyWhenTheyCostACapTogether) {
   const TKitString run(6, u'a');
-  TKitString spaced, packed;
-  for (int i = 0; i < 200; ++i) spaced += run + u" c ", packed += run + u"c";
+  TKitString spaced, packed, replaced;
+  for (int i = 0; i < 200; ++i) spaced += run + u" c ", packed += run + u"c", replaced += run + u" X ";
   const TKitString pattern = u"(?:a|a)*b|c";
+  for (const TKitEditSearchDirection dir : {sdForward, sdBackward}) {
+    Doc r(spaced);
+    r.doc.SetSearchStepBudget(kSmallStepBudget);
+    EXPECT_NO_THROW(r.doc.ReplacePatternAll(dir == sdForward ? 0 : r.doc.CharsCount(), -1, dir, {soRegexp}, u"X",
+                                            pattern, nullptr));
+    EXPECT_EQ(r.Text(), replaced);
+  }
+  Doc p(packed);
+  p.doc.SetSearchStepBudget(kSmallStepBudget);
+  auto last = p.doc.FindPatternFirst(p.doc.CharsCount(), -1, sdBackward, {soRegexp}, pattern);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->FoundSegment.Start, p.doc.CharsCount() - 1);
+
+  constexpr int64_t kCap = 200'000;
   Doc r(spaced);
   r.doc.SetSearchStepBudget(kSmallStepBudget);
-  int replaced = -1, offset = -1;
+  r.doc.SetSearchStepCap(kCap);
+  EXPECT_EQ(MatchesUntilStop(r.doc, 0, sdForward, pattern, {soRegexp}, 1000).first.size(), 200u);
+  int count = -1, offset = -1;
   try {
     r.doc.ReplacePatternAll(0, -1, sdForward, {soRegexp}, u"X", pattern, nullptr);
   } catch (const EKitEditSearchStopped& E) {
-    replaced = E.Replaced;
+    count = E.Replaced;
     offset = E.Offset;
   }
-  ASSERT_GT(replaced, 0);
-  ASSERT_LT(replaced, 200);
+  ASSERT_GT(count, 0);
+  ASSERT_LT(count, 200);
   TKitString expected;
-  for (int i = 0; i < 200; ++i) expected += run + (i < replaced ? u" X " : u" c ");
+  for (int i = 0; i < 200; ++i) expected += run + (i < count ? u" X " : u" c ");
   EXPECT_EQ(r.Text(), expected);
   // The stop is in the first run after the last match replaced.
-  EXPECT_GE(offset, replaced * 9);
-  EXPECT_LT(offset, replaced * 9 + 6);
+  EXPECT_GE(offset, count * 9);
+  EXPECT_LT(offset, count * 9 + 6);
 
   // Backward, with no place that bounds the windows, the steps of the first one run from
   // the text's start.
-  Doc b(packed);
-  b.doc.SetSearchStepBudget(kSmallStepBudget);
-  EXPECT_THROW(b.doc.FindPatternFirst(b.doc.CharsCount(), -1, sdBackward, {soRegexp}, pattern), EKitEditSearchStopped);
+  p.doc.SetSearchStepCap(kCap);
+  EXPECT_THROW(p.doc.FindPatternFirst(p.doc.CharsCount(), -1, sdBackward, {soRegexp}, pattern), EKitEditSearchStopped);
+}
+
+// The expressions a user writes over a device text, each matching once on every line that
+// holds its literal, over the example the program ships: neither replace-all nor stepping,
+// in either direction, stops on the way, as no start costs much though all of them
+// together cost more than one start may.
+TEST(DocSearchTest, OrdinaryExpressionsOverTheExampleAreNeverStopped) {
+  std::ifstream in(ZV_EXAMPLES_DIR "/meter.txt", std::ios::binary);
+  const std::string example((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(example.empty());
+  const TKitString text(example.begin(), example.end());
+  // The lines that hold the literals in this order, ignoring case.
+  const auto lines = [&](std::vector<std::string> ALiterals) {
+    const auto lower = [](std::string& AText) {
+      for (char& c : AText) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    };
+    for (std::string& literal : ALiterals) lower(literal);
+    size_t n = 0;
+    std::string line;
+    for (std::istringstream s(example); std::getline(s, line);) {
+      lower(line);
+      size_t at = 0;
+      for (const std::string& literal : ALiterals)
+        if (at != std::string::npos && (at = line.find(literal, at)) != std::string::npos) at += literal.size();
+      if (at != std::string::npos) ++n;
+    }
+    return n;
+  };
+  const std::pair<const char16_t*, std::vector<std::string>> rows[] = {
+      {u"(.*)=(.*)", {"="}},
+      {u".*Rights", {"rights"}},
+      {u".*Access.*Rights", {"access", "rights"}},
+      {u"(.*)=\"(.*)\"", {"=\""}},
+      {u"(.*)//(.*)", {"//"}},
+      {u".*Value", {"value"}},
+      {u".*=", {"="}},
+      // Not tried once per line: each start goes over the rest of its line.
+      {u"\\s*(.*)=(.*)", {"="}},
+  };
+  for (const auto& [pattern, literals] : rows) {
+    for (const TKitEditSearchDirection dir : {sdForward, sdBackward}) {
+      const std::string what = Narrow(pattern) + (dir == sdForward ? " forward" : " backward");
+      Doc d(text);
+      const int from = dir == sdForward ? 0 : d.doc.CharsCount();
+      const auto [found, stoppedAt] = MatchesUntilStop(d.doc, from, dir, pattern, {soRegexp}, 10'000);
+      EXPECT_EQ(stoppedAt, -1) << what;
+      EXPECT_EQ(found.size(), lines(literals)) << what;
+      size_t count = 0;
+      EXPECT_NO_THROW(d.doc.ReplacePatternAll(from, -1, dir, {soRegexp}, u"X", pattern,
+                                              [&](TObject*, const TKitEditFindReplaceState&, int&,
+                                                  TKitEditReplaceAction&) { ++count; }))
+          << what;
+      EXPECT_EQ(count, found.size()) << what;
+    }
+  }
+}
+
+// A search says it stopped only where the engine gave up: whatever the cap, forward steps
+// and a replace-all that met every match, the last one empty at the text's end, answer
+// that there is no more, or that they replaced them all, rather than that they stopped
+// there, where a step runs the engine again only to step over that match.
+TEST(DocSearchTest, NoStopIsSaidAfterTheLastMatch) {
+  const TKitString text = u"aab-aaaa\"aaaaaaaaa";
+  const TKitString pattern = u"\\b(($)){2,4}";
+  Doc whole(text);
+  whole.doc.SetSearchStepBudget(100);
+  const Matches all = MatchesUntilStop(whole.doc, 0, sdForward, pattern).first;
+  ASSERT_FALSE(all.empty());
+  ASSERT_EQ(all.back(), std::make_pair(whole.doc.CharsCount(), 0));
+  for (int64_t cap = 0; cap <= 600; ++cap) {
+    Doc d(text);
+    d.doc.SetSearchStepBudget(100);
+    d.doc.SetSearchStepCap(cap);
+    const auto [found, stoppedAt] = MatchesUntilStop(d.doc, 0, sdForward, pattern);
+    if (stoppedAt >= 0) {
+      EXPECT_LT(found.size(), all.size()) << cap;
+    }
+    try {
+      d.doc.ReplacePatternAll(0, -1, sdForward, {soRegexp}, u"X", pattern, nullptr);
+    } catch (const EKitEditSearchStopped& E) {
+      EXPECT_LT(E.Replaced, static_cast<int>(all.size())) << cap;
+    }
+  }
 }
 
 // A callback that leaves the text as it was costs no mark; one that edits moves its match
@@ -743,6 +869,89 @@ TEST(DocSearchTest, BackwardReplaceAllGivesWhatForwardGives) {
   EXPECT_EQ(d.Text(), u"XbX XbX");
 }
 
+// A backward step reports the match its forward steps found, with the engine on it, where
+// those steps spent most of what a start before it may spend: Find previous, replacement
+// steps backward and backward replace-all meet what forward steps meet.
+TEST(DocSearchTest, ABackwardStepKeepsTheMatchItFound) {
+  struct Row {
+    TKitString Text;
+    const char16_t* Pattern;
+    Matches Forward;
+  };
+  const Row rows[] = {
+      {u"b b b b " + TKitString(15, u'a'), u"(?:a|a)*b|a+", {{0, 1}, {2, 1}, {4, 1}, {6, 1}, {8, 15}}},
+      {u"first line\nsecond line\n" + TKitString(130, u'a'), u"a*a*a*b|(?:a|aa)*$", {{10, 0}, {22, 0}, {23, 130}}},
+  };
+  const TKitEditSearchOptions opts{soRegexp, soCaseSensitive, soRegexpSubstitute};
+  for (const Row& r : rows) {
+    const std::string what = Narrow(r.Pattern);
+    Doc d(r.Text);
+    const int n = d.doc.CharsCount();
+    EXPECT_EQ(MatchesUntilStop(d.doc, 0, sdForward, r.Pattern, opts), std::make_pair(r.Forward, -1)) << what;
+    EXPECT_EQ(MatchesUntilStop(d.doc, n, sdBackward, r.Pattern, opts),
+              std::make_pair(Matches(r.Forward.rbegin(), r.Forward.rend()), -1))
+        << what;
+    // Replacement steps backward, each from where the one before it left the caret.
+    Doc s(r.Text);
+    Matches stepped;
+    try {
+      auto st = s.doc.ReplacePatternFirst(n, -1, sdBackward, opts, u"<$0>", r.Pattern);
+      for (bool found = st != nullptr; found; found = s.doc.ReplacePatternNext(st->FoundSegment.Start, *st))
+        stepped.emplace_back(st->FoundSegment.Start, st->FoundSegment.Count);
+    } catch (const EKitEditSearchStopped& E) {
+      ADD_FAILURE() << what << " stopped at " << E.Offset;
+    }
+    EXPECT_EQ(stepped.size(), r.Forward.size()) << what;
+    const TKitString expected = ForwardMatchesReplaced(r.Text, opts, r.Pattern, u"<$0>");
+    EXPECT_EQ(s.Text(), expected) << what;
+    Doc a(r.Text);
+    EXPECT_NO_THROW(a.doc.ReplacePatternAll(n, -1, sdBackward, opts, u"<$0>", r.Pattern, nullptr)) << what;
+    EXPECT_EQ(a.Text(), expected) << what;
+  }
+
+  // Stepping back through the matches a first step kept: each cost its start more than the
+  // bound of a start whose match must end at the next one, and the look-ahead that cost it
+  // reads on whatever the range end.
+  Doc k(TKitString(9, u'a') + TKitString(400, u'x'));
+  k.doc.SetSearchStepBudget(kSmallStepBudget);
+  Matches back, groups;
+  try {
+    auto st = k.doc.FindPatternFirst(k.doc.CharsCount(), -1, sdBackward, opts, u"(?=(?:a|a)*c)a|a");
+    for (bool found = st != nullptr; found; found = k.doc.FindPatternNext(*st)) {
+      back.emplace_back(st->FoundSegment.Start, st->FoundSegment.Count);
+      groups.emplace_back(st->FoundRegex->GetMatchPos(0), st->FoundRegex->GetMatchLen(0));
+    }
+  } catch (const EKitEditSearchStopped& E) {
+    ADD_FAILURE() << "stopped at " << E.Offset;
+  }
+  Matches expected;
+  for (int i = 8; i >= 0; --i) expected.emplace_back(i, 1);
+  EXPECT_EQ(back, expected);
+  EXPECT_EQ(groups, expected);
+
+  // Whatever the cap, a backward step whose forward steps are those of a forward
+  // replace-all over the whole text stops only where that replace-all stops: once those
+  // steps found the last match, what they left of the cap is not what the step reports it
+  // with.
+  const TKitString text = u"b b b b " + TKitString(7, u'a');
+  const TKitString pattern = u"(?:a|a)*b|a+";
+  for (int64_t cap = 0; cap <= 4000; cap += 25) {
+    Doc f(text), b(text);
+    f.doc.SetSearchStepCap(cap);
+    b.doc.SetSearchStepCap(cap);
+    bool forwardStopped = false;
+    try {
+      f.doc.ReplacePatternAll(0, -1, sdForward, opts, u"X", pattern, nullptr);
+    } catch (const EKitEditSearchStopped&) {
+      forwardStopped = true;
+    }
+    if (forwardStopped) continue;
+    const auto [found, stoppedAt] = MatchesUntilStop(b.doc, b.doc.CharsCount(), sdBackward, pattern, opts, 0);
+    EXPECT_EQ(stoppedAt, -1) << cap;
+    EXPECT_EQ(found, (Matches{{8, 7}})) << cap;
+  }
+}
+
 TEST(DocSearchTest, BackwardReplaceAllAsksFromTheLastMatchToTheFirst) {
   Doc d(u"a1 a2 a3 a4 a5");
   std::vector<TKitEditReplaceAction> answers{raReplaceAuto, raGoNext, raReplacedByCallback, raCancel};
@@ -805,6 +1014,19 @@ TEST(DocSearchTest, ACallbackThatEditsTheTextMovesItsMatchAndTheMatchesStillToMe
        [](TKitEditDocument& D, int S, int& C) { return ZThen(D, S, C, 0, u"aa", 0); }, u"aaZXX"},
       {u"baaa", u"a", sdForward,
        [](TKitEditDocument& D, int S, int& C) { return ZThen(D, S, C, 0, u"", 1); }, u"ZXX"},
+      // A deletion before the match, and nothing else.
+      {u"bab", u"a", sdForward,
+       [](TKitEditDocument& D, int, int&) {
+         D.Delete(0, 1);
+         return raReplaceAuto;
+       },
+       u"Xb"},
+      {u"bab", u"a", sdBackward,
+       [](TKitEditDocument& D, int, int&) {
+         D.Delete(0, 1);
+         return raReplaceAuto;
+       },
+       u"Xb"},
       // An insertion before the match that the replacement then takes its turn after.
       {u"bab", u"a", sdForward,
        [](TKitEditDocument& D, int, int&) {

@@ -270,6 +270,20 @@ TEST(LineParserTest, EmptyMatchesNeverStall) {
   }
 }
 
+// A rule whose expression costs more than the engine may spend at the first starts of a
+// line (a run of a's with no q after it) matches nowhere there, and the line is coloured
+// on after them: by the other rules, and by that rule where it is cheap again, on this line
+// and the next.
+TEST(LineParserTest, AnExpressionCostlyAtSomeStartsStillColoursTheRestOfTheLine) {
+  const std::string run(20, 'a');
+  TSchemeDoc d(kColors, Syntax("<Regex regex='(?:a|a)*q' token0='comment'/>"),
+               Lines({run + " \"s\" begin aaq", run + " end aaq"}));
+  EXPECT_EQ(d.Tokens(0), (std::vector<std::string>{"syntax.id:" + run, "syntax.text: ", "string:\"s\"",
+                                                  "syntax.text: ", "keyword:begin", "syntax.text: ", "comment:aaq"}));
+  EXPECT_EQ(d.Tokens(1), (std::vector<std::string>{"syntax.id:" + run, "syntax.text: ", "keyword:end",
+                                                  "syntax.text: ", "comment:aaq"}));
+}
+
 TEST(LineParserTest, FoldsNeedMinLines) {
   TSchemeDoc d(kColors, Syntax(),
                Lines({"a", "begin", "end", "begin", "x", "end", "begin", "x", "x", "end"}));

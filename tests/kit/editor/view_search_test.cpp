@@ -342,6 +342,9 @@ TEST(ViewSearchTest, ASearchThatStopsAsksNothingAndTellsWhere) {
     f.Answer({prYes, prYes});
     EXPECT_FALSE(r.Call(f.view, Args(pattern, re, r.Dir, u"X", r.Start))) << r.What;
     EXPECT_EQ(f.view.SearchStoppedAt(), r.StoppedAt) << r.What;
+    // Going backward, where the search began: the caret, or the text's end.
+    const int began = r.Start == ssTextStartEnd ? static_cast<int>(r.Text.size()) : r.Caret;
+    EXPECT_EQ(f.view.SearchStoppedFrom(), r.Dir == sdBackward ? began : -1) << r.What;
     EXPECT_EQ(f.Cursor(), r.Caret) << r.What;
     EXPECT_EQ(f.Text(), r.Text) << r.What;
     EXPECT_TRUE(f.Questions().empty()) << r.What;
@@ -358,6 +361,7 @@ TEST(ViewSearchTest, ASearchThatStopsAsksNothingAndTellsWhere) {
     f.doc.SetSearchStepBudget(kSmallStepBudget);
     EXPECT_FALSE(f.view.ReplaceAll(Args(pattern, re, dir, u"XX", ssTextStartEnd), rbAllText));
     EXPECT_EQ(f.view.SearchStoppedAt(), forward ? 6 : 4);
+    EXPECT_EQ(f.view.SearchStoppedFrom(), forward ? -1 : static_cast<int>(text.size()) + 1);
     EXPECT_EQ(f.view.SearchLastNumReplacements(), forward ? 2 : 1);
     EXPECT_EQ(f.Text(), forward ? u"XX XX " + run + u" c" : u"c c " + run + u" XX");
     EXPECT_FALSE(f.doc.InsideCompoundEdit());
@@ -366,6 +370,39 @@ TEST(ViewSearchTest, ASearchThatStopsAsksNothingAndTellsWhere) {
     // The next search that does not stop says so.
     EXPECT_TRUE(f.view.SearchFirst(Args(u"c")));
     EXPECT_EQ(f.view.SearchStoppedAt(), -1);
+  }
+}
+
+// A replace-all that stops leaves the caret where it stood in the text: replacements before
+// it move it with the text, and one that begins at the caret leaves it before the new text,
+// as one that begins after it does.
+TEST(ViewSearchTest, AReplaceAllThatStopsLeavesTheCaretWhereItStood) {
+  const TKitString run(60, u'a');
+  const TKitString pattern = u"(?:a|a)*b|c";
+  struct Row {
+    TKitString Text;
+    int Caret;
+    TKitEditSearchDirection Dir;
+    TKitEditViewSearchStart Start;
+    TKitString Expected;
+    int CaretAfter;
+  };
+  const Row rows[] = {
+      {u"c c " + run + u" c", 0, sdForward, ssCursor, u"XX XX " + run + u" c", 0},
+      {u"c c " + run + u" c", 1, sdForward, ssCursor, u"c XX " + run + u" c", 1},
+      {u"c c " + run + u" c", 2, sdForward, ssTextStartEnd, u"XX XX " + run + u" c", 3},
+      {u"c c " + run + u" c", 3, sdForward, ssTextStartEnd, u"XX XX " + run + u" c", 5},
+      {u"c " + run + u" c c", 66, sdBackward, ssCursor, u"c " + run + u" XX XX", 68},
+      {u"c " + run + u" c c", 63, sdBackward, ssTextStartEnd, u"c " + run + u" XX XX", 63},
+  };
+  for (const Row& r : rows) {
+    Fixture f(r.Text);
+    f.doc.SetSearchStepBudget(kSmallStepBudget);
+    f.SetCursor(r.Caret);
+    EXPECT_FALSE(f.view.ReplaceAll(Args(pattern, {soRegexp}, r.Dir, u"XX", r.Start), rbAllText));
+    ASSERT_GE(f.view.SearchStoppedAt(), 0);
+    EXPECT_EQ(f.Text(), r.Expected);
+    EXPECT_EQ(f.Cursor(), r.CaretAfter) << r.Caret;
   }
 }
 

@@ -872,6 +872,37 @@ TEST(KitRegExp, BacktrackingIsBounded) {
   EXPECT_EQ(Find("(a|){2,5}b", "b"), "b|");
 }
 
+// A program that begins with a repeated "." is tried once where it fails for every start
+// the repetition reaches from there, up to where "." stops: no match is lost by that, and a
+// long line costs one start rather than one per character.
+TEST(KitRegExp, AProgramThatBeginsWithARepeatedDotTriesALineOnce) {
+  const TMatchCase rows[] = {
+      {".*x", "-s", "ab\nax", "ax"},
+      {"(.*)=(.*)", "-s", "abc\nk=v", "k=v|k|v"},
+      {"(?:.*)=", "-s", "abc\r\nk=", "k="},
+      {".+?x", "-s", "aa\r\nbx", "bx"},
+      {".*?x", "-s", "a\rbx", "bx"},
+      {".{0,}x", "-s", "ab\nax", "ax"},
+      {".*x", "s", "ab\nax", "ab\nax"},
+      {".+x", "s", "bx", "bx"},
+      // A group read back: a later start can match where the first fails.
+      {"(.*)x\\1", "-s", "zaxa", "axa|a"},
+      {".*\\bq", "-s", "xq\naq q", "aq q"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(Find(r.Pattern, r.Subject, r.Modifiers), r.Expected) << r.Pattern;
+
+  // The work: a line of 20,000 characters without the literal, then one with it, under a cap
+  // that one start over the long line fits in and a start at each of its characters does not.
+  TKitRegExp e;
+  e.SetModifierStr(u"-s");
+  e.SetStepCap(1'000'000);
+  e.SetExpression(u"(.*)=(.*)");
+  e.SetInputText(U(std::string(20'000, 'a') + "\nk=v"));
+  ASSERT_TRUE(e.Exec());
+  EXPECT_EQ(e.GetMatch(0), u"k=v");
+  EXPECT_FALSE(e.LimitExceeded());
+}
+
 TEST(KitRegExp, AStartThatRunsOutOfStepsEndsTheSearchThere) {
   // The first starts of these cost more than the whole bound; the later ones little. A
   // search gives up at the first start that runs out and tries no later one: a match found
@@ -917,11 +948,41 @@ TEST(KitRegExp, AStartThatRunsOutOfStepsEndsTheSearchThere) {
   EXPECT_EQ(a.GaveUpAt(), 2);
 }
 
-TEST(KitRegExp, ExecsThatShareABoundSpendItOnce) {
-  // Each run costs less than the bound of an Exec and all of them more.
+// Runs of a's where every start costs less than a start's own bound, and all of them
+// together far more: 40 runs, each followed by APiece.
+std::string Runs(const std::string& APiece) {
   std::string text;
-  for (int i = 0; i < 40; ++i) text += std::string(6, 'a') + "c";
-  const int n = static_cast<int>(text.size());
+  for (int i = 0; i < 40; ++i) text += std::string(6, 'a') + APiece;
+  return text;
+}
+
+TEST(KitRegExp, EachStartHasABoundOfItsOwn) {
+  TKitRegExp e;
+  e.SetStepBudget(4000);
+  e.SetExpression(u"(?:a|a)*b|c");
+  // One Exec passes every run before the match at the text's end: no start is given up for
+  // what the starts before it cost.
+  e.SetInputText(U(Runs(" ") + "c"));
+  ASSERT_TRUE(e.Exec());
+  EXPECT_EQ(e.GetMatchPos(0), 1 + 40 * 7);
+  EXPECT_FALSE(e.LimitExceeded());
+  // A start that costs more than its bound is given up alone: the search stops there, and
+  // an attempt at that start alone gives up too.
+  e.SetInputText(U(Runs(" ") + std::string(16, 'a') + "c"));
+  EXPECT_FALSE(e.Exec());
+  EXPECT_TRUE(e.LimitExceeded());
+  EXPECT_EQ(e.GaveUpAt(), 1 + 40 * 7);
+  TKitRegExp a;
+  a.SetStepBudget(4000);
+  a.SetModifierA(true);
+  a.SetExpression(u"(?:a|a)*b|c");
+  a.SetInputText(e.InputText());
+  EXPECT_FALSE(a.Exec(1 + 40 * 7));
+  EXPECT_TRUE(a.LimitExceeded());
+}
+
+TEST(KitRegExp, TheStartsOfAnExecOrOfExecsThatShareACapSpendItOnce) {
+  const std::string text = Runs("c");
   TKitRegExp e;
   e.SetStepBudget(4000);
   e.SetExpression(u"(?:a|a)*b|c");
@@ -933,17 +994,33 @@ TEST(KitRegExp, ExecsThatShareABoundSpendItOnce) {
   };
   EXPECT_EQ(matches(), 40);
   EXPECT_FALSE(e.LimitExceeded());
-  // Shared: the Execs give up once the bound of one Exec over the text is spent, at the
-  // run where it ran out.
-  e.ShareStepBound(n);
+  // A cap that one Exec spends before the last run: it gives up in the run where the cap
+  // ran out.
+  e.SetStepCap(40'000);
+  const std::string spaced = Runs(" ") + "c";
+  e.SetInputText(U(spaced));
+  EXPECT_FALSE(e.Exec());
+  EXPECT_TRUE(e.LimitExceeded());
+  const int capped = e.GaveUpAt();
+  EXPECT_GT(capped, 1);
+  EXPECT_LT(capped, 1 + 40 * 7);
+  EXPECT_EQ(spaced[static_cast<size_t>(capped - 1)], 'a');
+  // Each Exec has a cap of its own: all 40 runs are found one Exec at a time.
+  e.SetInputText(U(text));
+  EXPECT_EQ(matches(), 40);
+  // Shared: the Execs give up once the cap is spent, at the run where it ran out.
+  e.ShareStepCap(true);
   const int shared = matches();
   EXPECT_GT(shared, 0);
   EXPECT_LT(shared, 40);
   EXPECT_TRUE(e.LimitExceeded());
   EXPECT_GE(e.GaveUpAt(), 1 + 7 * shared);
   EXPECT_LT(e.GaveUpAt(), 1 + 7 * shared + 6);
-  // Each Exec on its own bound again.
-  e.ShareStepBound(-1);
+  // Whole again with the next call, spent again as far.
+  e.ShareStepCap(true);
+  EXPECT_EQ(matches(), shared);
+  // Each Exec on its own cap again.
+  e.ShareStepCap(false);
   EXPECT_EQ(matches(), 40);
 }
 
