@@ -431,6 +431,9 @@ void TFrameKit::NotFound(bool AReplaceAll) {
   // A search that gave up is no answer that nothing is there: the user learns where.
   QString text = QStringLiteral("Search string '%1': search stopped at %2, the expression is too costly there")
                      .arg(search, PlaceOf(View().View(), stopped));
+  // Going backward, the place where it began says what it could not search.
+  if (view.SearchStoppedFrom() >= 0)
+    text += QStringLiteral(" (searched backward from %1)").arg(PlaceOf(View().View(), view.SearchStoppedFrom()));
   if (AReplaceAll)
     text += QStringLiteral(". %1 time(s) replaced before it stopped.").arg(view.SearchLastNumReplacements());
   MessageDlg(this, text, mtWarning, mbOK);

@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QListWidget>
 #include <QPalette>
+#include <QRadioButton>
 #include <QMenu>
 #include <QPushButton>
 #include <QTest>
@@ -614,6 +615,19 @@ TEST_F(FramesTest, ASearchThatStopsSaysWhere) {
   EXPECT_EQ(Prompter.Messages[0].Text, stopped + QStringLiteral(". 2 time(s) replaced before it stopped."));
   EXPECT_EQ(frame->Lines()[0], QStringLiteral("omega omega"));
   EXPECT_EQ(answer.Seen, 2);
+
+  // Going backward from the end of the run, it stops at once where the run begins, and says
+  // where it began: nothing between the two was searched.
+  Prompter.Messages.clear();
+  frame->KitView().SetCursor(63, 1);
+  answer.Act = [&](TKitSedFindDlg& Dialog) {
+    Dialog.cbBackward->setChecked(true);
+    press(&TKitSedFindDlg::btnFind)(Dialog);
+  };
+  frame->PMSearch->trigger();
+  ASSERT_EQ(Prompter.Messages.size(), 1u);
+  EXPECT_EQ(Prompter.Messages[0].Text, stopped + QStringLiteral(" (searched backward from (63:1))"));
+  EXPECT_EQ(frame->KitView().CursorPos(), QPoint(63, 1));
 }
 
 TEST_F(FramesTest, GotoPosAndFocusPutsTheCursorOnTheOneBasedLine) {
