@@ -448,6 +448,8 @@ void THDLCServer::NRMProcedure() {
 }
 
 void THDLCServer::HandleIFrame() {
+  // A request that comes in segments is on its way however long it takes.
+  ParentProtocolLayer.FLastIFrameMs = ParentProtocolLayer.Clock().NowMs();
   const PduStr& info = InFrame.FData;
   const int ns = InFrame.FSSequenceNr;
   switch (FNRMState) {
@@ -668,9 +670,10 @@ PduStr TProtocolLayerHDLCServer::RecWithin(TLinkAddresses* TransferContext, int6
     }
     int64_t wait = kEventWaitMs;
     if (Ms >= 0) {
-      const int64_t elapsed = clock.NowMs() - start;
-      if (elapsed >= Ms) return PduStr();
-      wait = clock.WaitBudgetMs(Ms - elapsed);
+      // Silence is counted from the client's last I frame: a segment of a request is none.
+      const int64_t silent = clock.NowMs() - std::max(start, FLastIFrameMs.load());
+      if (silent >= Ms) return PduStr();
+      wait = clock.WaitBudgetMs(Ms - silent);
     }
     DataReceived.WaitForData(wait, [this] { return AbortRequested || Disconnected || FLineGone; });
   }

@@ -6,6 +6,7 @@
 #pragma once
 #include <atomic>
 #include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -84,7 +85,8 @@ class TProtocolLayerHDLCServer : public TProtocolLayerAbstract {
   // port's error (EProtocolLayerSerial) once the line went away, and the silent abort error
   // on abort.
   PduStr Rec(TLinkAddresses* TransferContext) override;
-  // The same, but empty once Ms milliseconds have passed without a request.
+  // The same, but empty once the client has sent no I frame for Ms milliseconds (nor a
+  // request since the call).
   PduStr RecWithin(TLinkAddresses* TransferContext, int64_t Ms) override;
 
   // The port's device went away (an adapter pulled out, the other end closed): the link
@@ -129,6 +131,8 @@ class TProtocolLayerHDLCServer : public TProtocolLayerAbstract {
   std::atomic<uint64_t> FRequestGeneration{0};
   uint64_t FAnswerGeneration = 0;
   std::atomic<bool> FLineGone{false};
+  // When the link last received an I frame, by the layer's clock.
+  std::atomic<int64_t> FLastIFrameMs{INT64_MIN};
   mutable std::mutex FLineMutex;
   std::string FLineError;  // guarded by FLineMutex
   std::mutex FSendMutex;

@@ -333,6 +333,44 @@ TEST(HdlcProfile, AStreamPastTheBoundThatNeverEndsIsAnswered) {
   EXPECT_EQ(server.Log().CountOf("*** EXCEPTION *** ReceiveStreamOverflow"), 1);
 }
 
+// A block that takes the client longer than the receive time-out to send, in segments with
+// pauses shorter than it, as on a slow line, is no silence: the answer to it is the
+// answer to the request, not the acknowledgement of the block before again.
+TEST(HdlcProfile, ABlockSentSlowlyInSegmentsIsNoSilence) {
+  Pty pty;
+  ASSERT_TRUE(pty.Valid());
+  const TSettings settings = {{"EDITReceiveTimeout", "300"}};
+  THdlcServer server(pty.SlaveName, &settings);
+  ASSERT_TRUE(server.Start());
+  THdlcClient client(pty);
+  client.Connect();
+  ASSERT_NE(client.RequestXml(AarqXml({})).find(kAccepted), std::string::npos);
+  const PduStr set = ApduFromXml(SetXml(1, "0000600100FF", 2, "<OctetString Value=\"" + std::string(800, 'A') + "\" />"));
+  auto block = [](bool Last, int BN, const PduStr& Data) {
+    TGBT g;
+    g.LB = Last;
+    g.W = 1;
+    g.BN = BN;
+    g.BD = Data;
+    return TGeneralBlockTransferHelper::MakeAPDU(g)->Encode();
+  };
+  auto answered = [](const PduStr& Answer) {
+    TGBT g;
+    if (Answer.empty() || static_cast<uint8_t>(Answer[0]) != 0xE0) return g;
+    TGBTProtocol::GeneralBlockTransferToGBT(
+        TCOSEMPDUHelper::AsGeneralBlockTransfer(*TCOSEMPDUHelper::MakeFromPdu(Answer)), g);
+    return g;
+  };
+  EXPECT_EQ(answered(client.Request(block(false, 1, set.substr(0, 10)))).BNA, 1);
+  // The rest in four segments, 150 ms apart.
+  client.SegmentGapMs = 150;
+  const TGBT last = answered(client.Request(block(true, 2, set.substr(10))));
+  EXPECT_EQ(last.BNA, 2);
+  EXPECT_TRUE(last.LB);
+  EXPECT_EQ(last.BD.substr(0, 1), PduStr("\xC5", 1)) << last.ToString();
+  EXPECT_TRUE(server.Stop());
+}
+
 // An answer of 300 octets leaves in I frames of 128, 128 and 47 octets (the header of the
 // link's answers counts), each after the client's poll.
 TEST(HdlcProfile, ALongAnswerIsCutToTheNegotiatedSize) {

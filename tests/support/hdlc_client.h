@@ -3,7 +3,9 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "apdu/cosem_pdu.h"
@@ -87,6 +89,7 @@ class THdlcClient {
       const TFrame rr = Receive();
       EXPECT_EQ(rr.Kind(), fkRR);
       EXPECT_EQ(rr.FRSequenceNr, FNS);
+      if (SegmentGapMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(SegmentGapMs));
     }
     return Answer();
   }
@@ -99,6 +102,8 @@ class THdlcClient {
 
   // The information octets of each I frame of the last answer.
   std::vector<size_t> Segments;
+  // The pause before each further segment of a request, as on a slow line.
+  int SegmentGapMs = 0;
 
  private:
   // The answer joined from its segments, each polled for with RR; empty at an RR.
