@@ -329,6 +329,7 @@ const int kGreedyRows = [] {
   } rows[] = {
       {"GreedyReplaceAll/eq", GreedyReplaceAll, u"(.*)=(.*)"},
       {"GreedyReplaceAll/access_rights", GreedyReplaceAll, u".*Access.*Rights"},
+      {"GreedyReplaceAll/indented_eq", GreedyReplaceAll, u"\\s*(.*)=(.*)"},
       {"GreedyStepThrough/comment", GreedyStepThrough, u"(.*)//(.*)"},
       {"GreedyStepThrough/value", GreedyStepThrough, u".*Value"},
   };

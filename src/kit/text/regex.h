@@ -302,7 +302,7 @@ class TKitRegExp : public TObject {
   void LoadVariables();
   void SetExactForms(TKitRegexNode& ANode);
   void PrepareStartHints();
-  int LeadingDotRepeat() const;
+  int LeadingDotRepeat(std::vector<int>& ARepeats) const;
   void CollectFirstChars();
   void CollectFirstFrom(int ANode, std::vector<uint8_t>& AVisited, int ADepth);
 
@@ -311,7 +311,7 @@ class TKitRegExp : public TObject {
   bool Search(int AOffset);
   bool MatchHere(int APos);
   bool TryStarts(int& APos, int ALastStart);
-  int DotReach(int APos);
+  int LastStartCovered(int APos);
   void AbandonMatch();
   bool MatchPrim(int AStart);
   bool PassesFirstChar(int APos);
@@ -334,8 +334,10 @@ class TKitRegExp : public TObject {
   int FRegStart = -1;
   bool FRegAnch = false;
   int FRegmustExact = -1;
-  // The node of the "." repeated at the program's start (LeadingDotRepeat), -1 when none.
+  // The node of the "." repeated at the program's start (LeadingDotRepeat), -1 when none,
+  // and the items of the optional repeats before it.
   int FLeadingDot = -1;
+  std::vector<int> FLeadingRepeats;
   TKitSetOfByte FFirstCharSet;
   bool FFirstCharSetHasUnicode = false;
   TKitBoyerMooreSearch FBMSearch;

@@ -930,12 +930,14 @@ void TKitRegExp::LoadVariables() {
   }
 }
 
-// The "." a program begins with, past the groups it opens, repeated from none or one time
-// on without bound: its ANY or ANYML node, -1 when the program begins otherwise or reads a
-// group or a variable back. A start where such a program fails is then a start from which
-// the repetition reaches every later start up to where "." stops, and a match from one of
-// those would be a match from the first: the repetition would take what lies between.
-int TKitRegExp::LeadingDotRepeat() const {
+// The "." a program begins with, past the groups it opens and items of one code repeated
+// from none on (their items go to ARepeats), repeated from none or one time on without
+// bound: its ANY or ANYML node, -1 when the program begins otherwise or reads a group or a
+// variable back. A start where such a program fails is then a start from which the
+// repetition reaches every later start up to where "." stops, and a match from one of
+// those would be a match from the first: the repetition would take what lies between, and
+// the items before it nothing, unless what they take from there crosses a line's end.
+int TKitRegExp::LeadingDotRepeat(std::vector<int>& ARepeats) const {
   if ((FProgModifiers & (MaskModA | MaskModC)) || !FVariablesList.empty()) return -1;
   for (const TKitRegexNode& n : FNodes)
     if (n.Op == reBSUBEXP || n.Op == reBSUBEXPCI) return -1;
@@ -951,12 +953,29 @@ int TKitRegExp::LeadingDotRepeat() const {
     const TKitRegexNode* n = at(AIdx);
     return n && n->Op == reBRANCH && at(n->Operand) && at(n->Operand)->Op == reNOTHING;
   };
-  // Into the groups the program opens first, and their branch when it is their only one.
+  // An item of one code other than "." repeated from none on, as \s* or [ \t]{0,4}?.
+  const auto optionalRepeat = [&](const TKitRegexNode& ANode) {
+    const bool star = ANode.Op == reSTAR || ANode.Op == reSTARNG;
+    const bool braces = (ANode.Op == reBRACES || ANode.Op == reBRACESNG) && ANode.MinBrace == 0;
+    return (star || braces) && at(ANode.Operand) && !dot(ANode.Operand);
+  };
+  // Into the groups the program opens first, and their branch when it is their only one,
+  // over the optional repeats and the ends of the groups that hold only those.
+  ARepeats.clear();
   int s = FNodes[static_cast<size_t>(FProgrammFirst)].Operand;
   for (const TKitRegexNode* n = at(s); n; n = at(s)) {
-    if (n->Op >= reOPEN && n->Op < reOPEN + kSubExpMax) s = n->NextOp;
-    else if (n->Op == reBRANCH && !(at(n->NextOp) && at(n->NextOp)->Op == reBRANCH)) s = n->Operand;
-    else break;
+    if (n->Op >= reOPEN && n->Op < reOPEN + kSubExpMax) {
+      s = n->NextOp;
+    } else if (n->Op == reBRANCH && !(at(n->NextOp) && at(n->NextOp)->Op == reBRANCH)) {
+      s = n->Operand;
+    } else if (optionalRepeat(*n)) {
+      ARepeats.push_back(n->Operand);
+      s = n->NextOp;
+    } else if (!ARepeats.empty() && n->Op >= reCLOSE && n->Op < reCLOSE + kSubExpMax) {
+      s = n->NextOp;
+    } else {
+      break;
+    }
   }
   const TKitRegexNode* n = at(s);
   if (!n) return -1;
@@ -997,7 +1016,7 @@ void TKitRegExp::PrepareStartHints() {
   if (first < 0) return;
   const int afterFirst = FNodes[static_cast<size_t>(first)].NextOp;
   if (afterFirst < 0 || FNodes[static_cast<size_t>(afterFirst)].Op != reEND) return;
-  FLeadingDot = LeadingDotRepeat();
+  FLeadingDot = LeadingDotRepeat(FLeadingRepeats);
   const bool ignoreCase = (FProgModifiers & MaskModI) != 0;
 
   if ((FCompiledFlags & flSpStart) && !(FProgModifiers & MaskModA)) {

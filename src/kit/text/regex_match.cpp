@@ -653,8 +653,11 @@ void TKitRegExp::AbandonMatch() {
   ClearMatches();
 }
 
-// Where "." repeated from APos stops: the end of the range or of APos's line.
-int TKitRegExp::DotReach(int APos) {
+// The last start at which a program that begins with a repeated "." (LeadingDotRepeat) fails
+// once it failed at APos: where "." repeated from APos stops, the end of the range or of
+// APos's line; before the run of codes at that line's end that the optional repeats before
+// the "." take, when they take its end too, as a match from there could go over it.
+int TKitRegExp::LastStartCovered(int APos) {
   if (FNodes[static_cast<size_t>(FLeadingDot)].Op == reANY) return FInputEnd;
   int p = APos;
   for (; p < FInputEnd; ++p) {
@@ -664,7 +667,17 @@ int TKitRegExp::DotReach(int APos) {
         FInput->GetCode(p + 1) == FLinePairedSeparatorTail)
       break;
   }
-  return p;
+  const auto repeated = [&](int AAt) {
+    for (const int item : FLeadingRepeats) {
+      int step;
+      bool atEnd;
+      if (RegRepeat(FNodes[static_cast<size_t>(item)], AAt, 1, step, atEnd) == 1) return true;
+    }
+    return false;
+  };
+  if (p == FInputEnd || !repeated(p)) return p;
+  while (p > APos && repeated(p - 1)) --p;
+  return std::max(APos, p - 1);
 }
 
 // The starts from APos on, up to the first that matches; APos is the start being tried.
@@ -675,7 +688,7 @@ bool TKitRegExp::TryStarts(int& APos, int ALastStart) {
       if (MatchHere(APos)) return true;
       // A program that begins with a repeated "." fails too at every start that repetition
       // reaches from here: an expression such as (.*)=(.*) tries a line once.
-      if (FLeadingDot >= 0) APos = DotReach(APos);
+      if (FLeadingDot >= 0) APos = LastStartCovered(APos);
     }
     return false;
   }

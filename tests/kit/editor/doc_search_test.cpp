@@ -726,7 +726,7 @@ TEST(DocSearchTest, OrdinaryExpressionsOverTheExampleAreNeverStopped) {
       {u"(.*)//(.*)", {"//"}},
       {u".*Value", {"value"}},
       {u".*=", {"="}},
-      // Not tried once per line: each start goes over the rest of its line.
+      // Optional spaces before the repeated ".".
       {u"\\s*(.*)=(.*)", {"="}},
   };
   for (const auto& [pattern, literals] : rows) {

@@ -885,6 +885,14 @@ TEST(KitRegExp, AProgramThatBeginsWithARepeatedDotTriesALineOnce) {
       {".{0,}x", "-s", "ab\nax", "ax"},
       {".*x", "s", "ab\nax", "ab\nax"},
       {".+x", "s", "bx", "bx"},
+      // Optional repeats before it take nothing from the first start, and from a later one
+      // what the "." would take, unless they go over the line's end: from there on the
+      // starts are tried.
+      {"\\s*(.*)=(.*)", "-s", "abc\nk=v", "k=v|k|v"},
+      {"\\s*(.*)=", "-s", "ab  \n=", "=|"},
+      {"([ \\r\\n]*)(.*)=", "-s", "ab \r\n=", " \r\n=| \r\n|"},
+      {"[ \n]{0,3}.*=", "-s", "ab \n=", " \n="},
+      {"\\d*.+x", "-s", "ab\n1x", "1x"},
       // A group read back: a later start can match where the first fails.
       {"(.*)x\\1", "-s", "zaxa", "axa|a"},
       {".*\\bq", "-s", "xq\naq q", "aq q"},
@@ -896,11 +904,13 @@ TEST(KitRegExp, AProgramThatBeginsWithARepeatedDotTriesALineOnce) {
   TKitRegExp e;
   e.SetModifierStr(u"-s");
   e.SetStepCap(1'000'000);
-  e.SetExpression(u"(.*)=(.*)");
-  e.SetInputText(U(std::string(20'000, 'a') + "\nk=v"));
-  ASSERT_TRUE(e.Exec());
-  EXPECT_EQ(e.GetMatch(0), u"k=v");
-  EXPECT_FALSE(e.LimitExceeded());
+  for (const char16_t* expression : {u"(.*)=(.*)", u"\\s*(.*)=(.*)"}) {
+    e.SetExpression(expression);
+    e.SetInputText(U(std::string(20'000, 'a') + "  \nk=v"));
+    ASSERT_TRUE(e.Exec());
+    EXPECT_EQ(e.GetMatch(0), u"k=v");
+    EXPECT_FALSE(e.LimitExceeded());
+  }
 }
 
 TEST(KitRegExp, AStartThatRunsOutOfStepsEndsTheSearchThere) {
