@@ -340,12 +340,23 @@ void TKitEditDocument::InsertChars(int AIdx, const char16_t* AChars, int ACount,
   KitCheckTextGrowth(count, ACount);
   if (ASplitCheck && AIdx >= 1 && AIdx <= count - 1 && FStorage.GetChar(AIdx) == kLF &&
       FStorage.GetChar(AIdx - 1) == kCR) {
-    // Between the CR and the LF of a pair: CR, the text, LF, as one undo step.
+    // Between the CR and the LF of a pair: CR, the text, LF, as one undo step. The marks see
+    // only the text go in: through the rewrite of the pair they would be taken off the CR
+    // and the LF and put back after them.
+    const int lines = LinesCount();
     InCompound(AAuthorID, std::move(AInfo), [&] {
-      DeleteChars(AIdx - 1, 2, nullptr, -1, false);
-      InsertChars(AIdx - 1, &kCR, 1, nullptr, -1, false);
-      InsertChars(AIdx, AChars, ACount, nullptr, -1, false);
-      InsertChars(AIdx + ACount, &kLF, 1, nullptr, -1, false);
+      {
+        FMarksHeld = true;
+        struct THold {
+          bool& Held;
+          ~THold() { Held = false; }
+        } hold{FMarksHeld};
+        DeleteChars(AIdx - 1, 2, nullptr, -1, false);
+        InsertChars(AIdx - 1, &kCR, 1, nullptr, -1, false);
+        InsertChars(AIdx, AChars, ACount, nullptr, -1, false);
+        InsertChars(AIdx + ACount, &kLF, 1, nullptr, -1, false);
+      }
+      FMarkManager.ContentInserted(AIdx, ACount, LinesCount() - lines, true);
     });
     return;
   }
@@ -359,7 +370,7 @@ void TKitEditDocument::InsertChars(int AIdx, const char16_t* AChars, int ACount,
     if (!FInUndo) Record(AAuthorID, AInfo, [&](int A, TKitDocUndoInfoPtr I) {
       FUndoManager.ContentInserted(AIdx, ACount, std::move(I), A);
     });
-    FMarkManager.ContentInserted(AIdx, ACount, lines.Count);
+    if (!FMarksHeld) FMarkManager.ContentInserted(AIdx, ACount, lines.Count);
     DoLinesChanged(lines.FirstLine, lines.Count);
     NotifyAfter([&](TKitDocumentListener& l) { l.AfterInsert(AIdx, ACount); }, dcInsert);
   } catch (...) {
@@ -429,13 +440,14 @@ void TKitEditDocument::DeleteChars(int AStart, int ACount, TKitDocUndoInfoPtr AI
   BeginUpdate();
   bool changed = false;
   try {
-    AnnounceMarkDeletion(AStart, ACount);
-    if (AStart == 0 && ACount == count) std::static_pointer_cast<TMarkCollection>(FBookmarks)->ClearSilently();
+    if (!FMarksHeld) AnnounceMarkDeletion(AStart, ACount);
+    if (!FMarksHeld && AStart == 0 && ACount == count)
+      std::static_pointer_cast<TMarkCollection>(FBookmarks)->ClearSilently();
     NotifyBefore([&](TKitDocumentListener& l) { l.BeforeDelete(AStart, ACount); });
     if (!FInUndo) Record(AAuthorID, AInfo, [&](int A, TKitDocUndoInfoPtr I) {
       FUndoManager.ContentDeleting(AStart, ACount, std::move(I), A);
     });
-    FMarkManager.ContentDeleting(AStart, ACount);
+    if (!FMarksHeld) FMarkManager.ContentDeleting(AStart, ACount);
     const TKitLinesChange lines = FLineManager.ContentDeleting(AStart, ACount);
     FStorage.Delete(AStart, ACount);
     changed = true;

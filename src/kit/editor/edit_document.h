@@ -482,6 +482,8 @@ class TKitEditDocument : public TKitCustomComponent {
   std::unique_ptr<TKitEditParserBase> FParser;
   int FCompoundEditCnt = 0;
   bool FInUndo = false;
+  // While an edit rewrites a line-end pair, the marks wait for the one change it makes.
+  bool FMarksHeld = false;
   bool FReadOnly = false;
   int FChangesLockCnt = 0;
   int FMarkersLockCnt = 0;

@@ -300,11 +300,11 @@ IKitMarkPtr TMarkCollection::EnumMarkersByOffset(int AStartOffset, int ACount, v
   return Enum(RangeOf(AStartOffset, ACount), AData, AEnumerator);
 }
 
-void TMarkCollection::ContentInserted(int AStart, int ACount, int ALinesAdded) {
+void TMarkCollection::ContentInserted(int AStart, int ACount, int ALinesAdded, bool APairSplit) {
   if (FMarks.empty() || ACount == 0) return;
   int i = LastBefore(AStart) + 1;
   const int n = static_cast<int>(FMarks.size());
-  if (FLineBound && i < n && FMarks[static_cast<size_t>(i)]->FPos == AStart) {
+  if (FLineBound && !APairSplit && i < n && FMarks[static_cast<size_t>(i)]->FPos == AStart) {
     // Line markers stay with the line unless the inserted text ends with a line break.
     TLineManager& lines = Doc().FLineManager;
     const int after = AStart + ACount;
@@ -314,7 +314,7 @@ void TMarkCollection::ContentInserted(int AStart, int ACount, int ALinesAdded) {
   for (; i < n; ++i) {
     TMark& m = *FMarks[static_cast<size_t>(i)];
     m.FPos += ACount;
-    if (!FLineBound)
+    if (!FLineBound || APairSplit)
       m.FLine = -1;
     else if (m.FLine >= 0)
       m.FLine += ALinesAdded;
@@ -433,8 +433,8 @@ TMarkCollection& TMarkManager::GetMarks(int AIdx) const {
   return *FMarks[static_cast<size_t>(AIdx)];
 }
 
-void TMarkManager::ContentInserted(int AStart, int ACount, int ALinesAdded) {
-  for (auto& c : FMarks) c->ContentInserted(AStart, ACount, ALinesAdded);
+void TMarkManager::ContentInserted(int AStart, int ACount, int ALinesAdded, bool APairSplit) {
+  for (auto& c : FMarks) c->ContentInserted(AStart, ACount, ALinesAdded, APairSplit);
 }
 
 void TMarkManager::ContentDeleting(int AStart, int ACount) {

@@ -130,8 +130,10 @@ class TMarkCollection : public IKitMarkers, public std::enable_shared_from_this<
   IKitMarkPtr EnumMarkersByOffset(int AStartOffset, int ACount, void* AData,
                                   const TKitMarkEnumerator& AEnumerator) override;
 
-  // The document keeps the markers in step with its text.
-  void ContentInserted(int AStart, int ACount, int ALinesAdded);
+  // The document keeps the markers in step with its text. APairSplit: AStart was inside a
+  // line-end pair, which the text now stands between: no marker at AStart stays with its
+  // line there, and the lines of the markers moved are looked up again.
+  void ContentInserted(int AStart, int ACount, int ALinesAdded, bool APairSplit = false);
   void ContentDeleting(int AStart, int ACount);
   // The markers a deletion covers; none when AWithKeep is set and this collection keeps them.
   TKitMarkArray GetMarksToDelete(int AStart, int ACount, bool AWithKeep);
@@ -189,7 +191,7 @@ class TMarkManager : public TObject {
   void SetDocument(TKitEditDocument* ADoc);
   TMarkCollection& GetMarks(int AIdx) const;
   int MarksCount() const { return static_cast<int>(FMarks.size()); }
-  void ContentInserted(int AStart, int ACount, int ALinesAdded);
+  void ContentInserted(int AStart, int ACount, int ALinesAdded, bool APairSplit = false);
   void ContentDeleting(int AStart, int ACount);
   TKitEditDocument* Doc() const { return FDoc; }
 

@@ -84,6 +84,25 @@ TEST(DocumentTest, EditsThatWouldCutAPairTakeItWhole) {
     d.Undo();
     EXPECT_EQ(Text(d), u"a\r\nb");
   }
+  // Text that goes between the CR and the LF of a pair, also the new text of a replacement
+  // whose deletion made that pair: the marks move as at any replacement, those before the
+  // text staying before it, those on the old text going after the new, those after it
+  // staying after it, where the rewrite of the pair put them past the LF.
+  TKitEditDocument marked;
+  marked.Insert(0, u"a\rx\nb");
+  IKitMarkersPtr marks = marked.CreateCustomMarkers(true, false, false);
+  std::vector<IKitMarkPtr> at;
+  for (int p = 0; p <= 5; ++p) at.push_back(marks->CreateMark(p));
+  marked.Replace(2, 1, u"yz");
+  EXPECT_EQ(Text(marked), u"a\ryz\nb");
+  std::vector<int> pos;
+  for (const IKitMarkPtr& m : at) pos.push_back(m->get_Pos());
+  EXPECT_EQ(pos, (std::vector<int>{0, 1, 4, 4, 5, 6}));
+  marked.Undo();
+  EXPECT_EQ(Text(marked), u"a\rx\nb");
+  marks->Clear();
+  marked.DetachCustomMarkers(marks);
+
   // Both ends cut a pair: the two halves left meet as one pair.
   TKitEditDocument both;
   both.Insert(0, u"a\r\nb\r\nc");
