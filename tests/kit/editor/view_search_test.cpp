@@ -616,5 +616,78 @@ TEST(ViewSearchTest, ABoxIsPlacedNextToTheMatch) {
   for (const Row& r : rows) EXPECT_EQ(KitPlaceNearMatch(r.Match, area, 200, 200, def), r.Expected);
 }
 
+// Matches that touch each other from the caret on: the first replacement pushes the caret
+// onto the start of the next match, which must not count as a match at the caret. The caret
+// ends before the match it stood before, as the replacements before it moved that match.
+TEST(ViewSearchTest, AReplaceAllThatStopsAfterTouchingMatchesAtTheCaretLeavesTheCaret) {
+  const TKitString run(60, u'a');
+  const TKitString pattern = u"(?:a|a)*b|c";
+  struct Row {
+    TKitString Text;
+    int Caret;
+    TKitEditSearchDirection Dir;
+    TKitEditViewSearchStart Start;
+    TKitString Replace;
+    TKitString Expected;
+    int CaretAfter;
+  };
+  const TKitString forward = u"ccc " + run + u" c", backward = u"c " + run + u" ccc";
+  const Row rows[] = {
+      {forward, 0, sdForward, ssCursor, u"XX", u"XXXXXX " + run + u" c", 0},
+      {forward, 0, sdForward, ssTextStartEnd, u"XX", u"XXXXXX " + run + u" c", 0},
+      {forward, 1, sdForward, ssCursor, u"XX", u"cXXXX " + run + u" c", 1},
+      {forward, 1, sdForward, ssTextStartEnd, u"XX", u"XXXXXX " + run + u" c", 2},
+      {forward, 2, sdForward, ssTextStartEnd, u"XXX", u"XXXXXXXXX " + run + u" c", 6},
+      {forward, 1, sdForward, ssTextStartEnd, u"", u" " + run + u" c", 0},
+      {backward, 63, sdBackward, ssTextStartEnd, u"XX", u"c " + run + u" XXXXXX", 63},
+      {backward, 64, sdBackward, ssTextStartEnd, u"XX", u"c " + run + u" XXXXXX", 65},
+  };
+  for (const Row& r : rows) {
+    Fixture f(r.Text);
+    f.doc.SetSearchStepBudget(kSmallStepBudget);
+    f.SetCursor(r.Caret);
+    const std::string what = "caret " + std::to_string(r.Caret) + (r.Dir == sdBackward ? " backward" : " forward") +
+                             (r.Start == ssCursor ? " from the caret" : " over the text");
+    EXPECT_FALSE(f.view.ReplaceAll(Args(pattern, {soRegexp}, r.Dir, r.Replace, r.Start), rbAllText)) << what;
+    ASSERT_GE(f.view.SearchStoppedAt(), 0) << what;
+    EXPECT_EQ(f.view.SearchLastNumReplacements(), r.Start == ssCursor ? 3 - r.Caret : 3) << what;
+    EXPECT_EQ(f.Text(), r.Expected) << what;
+    EXPECT_EQ(f.Cursor(), r.CaretAfter) << what;
+  }
+}
+
+// A replace-all whose last replacement began at the caret leaves nothing behind that moves
+// the caret in a later replace-all that stops, whether that one replaces something or not.
+TEST(ViewSearchTest, AnEarlierReplaceAllAtTheCaretDoesNotMoveTheCaretOfALaterOne) {
+  const TKitString run(60, u'a');
+  const TKitString text = u"c " + run + u" c";
+  const int last = static_cast<int>(text.size()) - 1;
+  struct Row {
+    int Caret;
+    TKitEditViewSearchStart Start;
+    TKitString Expected;
+    int CaretAfter;
+  };
+  const Row rows[] = {
+      // The first c is replaced, then the run stops the search.
+      {1, ssTextStartEnd, u"XX " + run + u" XX", 2},
+      // The run stops the search before any replacement.
+      {5, ssCursor, u"c " + run + u" XX", 5},
+  };
+  for (const Row& r : rows) {
+    Fixture f(text);
+    f.doc.SetSearchStepBudget(kSmallStepBudget);
+    // The only replacement of the first replace-all begins at the caret; it ends whole.
+    f.SetCursor(last);
+    ASSERT_TRUE(f.view.ReplaceAll(Args(u"c", {}, sdForward, u"XX", ssCursor), rbAllText));
+    ASSERT_EQ(f.Text(), u"c " + run + u" XX");
+    f.SetCursor(r.Caret);
+    EXPECT_FALSE(f.view.ReplaceAll(Args(u"(?:a|a)*b|c", {soRegexp}, sdForward, u"XX", r.Start), rbAllText)) << r.Caret;
+    ASSERT_GE(f.view.SearchStoppedAt(), 0) << r.Caret;
+    EXPECT_EQ(f.Text(), r.Expected) << r.Caret;
+    EXPECT_EQ(f.Cursor(), r.CaretAfter) << r.Caret;
+  }
+}
+
 }  // namespace
 }  // namespace zv
