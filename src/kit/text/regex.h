@@ -304,7 +304,7 @@ class TKitRegExp : public TObject {
   void PrepareStartHints();
   int LeadingDotRepeat(std::vector<int>& ARepeats) const;
   void CollectFirstChars();
-  void CollectFirstFrom(int ANode, std::vector<uint8_t>& AVisited, int ADepth);
+  bool CollectFirstFrom(int ANode, std::vector<uint8_t>& AVisited, int ADepth);
 
   // Matcher.
   bool ExecFrom(int AOffset, int ACount, int ALastStart = INT32_MAX, int AEndBy = INT32_MAX);

@@ -1093,12 +1093,16 @@ void TKitRegExp::CollectFirstChars() {
   CollectFirstFrom(FProgrammFirst, visited, 0);
 }
 
-void TKitRegExp::CollectFirstFrom(int ANode, std::vector<uint8_t>& AVisited, int ADepth) {
+// Adds the codes a match from ANode can begin with. True when a path from ANode reaches the
+// end of its chain reading no code, as the end of a lookahead's group: what follows the
+// lookahead then begins the match too.
+bool TKitRegExp::CollectFirstFrom(int ANode, std::vector<uint8_t>& AVisited, int ADepth) {
   // Deeply nested optional items: give up on filtering rather than recurse further.
   if (ADepth > 2 * kMaxNesting) {
     FFirstCharSet.Fill();
-    return;
+    return false;
   }
+  bool throughEnd = false;
   int s = ANode;
   while (s >= 0) {
     const TKitRegexNode& n = FNodes[static_cast<size_t>(s)];
@@ -1110,7 +1114,7 @@ void TKitRegExp::CollectFirstFrom(int ANode, std::vector<uint8_t>& AVisited, int
         s = n.NextOp;
         continue;
       }
-      return;
+      return throughEnd;
     }
     AVisited[static_cast<size_t>(s)] = 1;
     switch (n.Op) {
@@ -1120,13 +1124,13 @@ void TKitRegExp::CollectFirstFrom(int ANode, std::vector<uint8_t>& AVisited, int
       case reBSUBEXP:
       case reBSUBEXPCI:
         FFirstCharSet.Fill();
-        return;
+        return throughEnd;
       case reANYBUTTINYSET: {
         TKitSetOfByte all;
         all.Fill();
         for (int32_t c : n.TinySet) all.Exclude(c);
         FFirstCharSet |= all;
-        return;
+        return throughEnd;
       }
       case reBOL:
       case reBACK:
@@ -1141,7 +1145,7 @@ void TKitRegExp::CollectFirstFrom(int ANode, std::vector<uint8_t>& AVisited, int
       case reEOLML:
         FFirstCharSet.Include(0);
         FFirstCharSet |= FLineSeparatorsSet.AnsiSet;
-        return;
+        return throughEnd;
       case reEXACTLY:
       case reEXACTLYCI:
         if (n.ExactStr.empty()) {
@@ -1150,30 +1154,30 @@ void TKitRegExp::CollectFirstFrom(int ANode, std::vector<uint8_t>& AVisited, int
         }
         FFirstCharSet.Include(n.ExactChar);
         if (n.Op == reEXACTLYCI) FFirstCharSet.Include(n.ExactCharInvC);
-        return;
+        return throughEnd;
       case reANYDIGIT:
         FFirstCharSet |= FDigitsSet.AnsiSet;
-        return;
+        return throughEnd;
       case reNOTDIGIT: {
         TKitSetOfByte other = FDigitsSet.AnsiSet;
         other.Complement();
         FFirstCharSet |= other;
-        return;
+        return throughEnd;
       }
       case reANYOFTINYSET:
         for (int32_t c : n.TinySet) FFirstCharSet.Include(c);
-        return;
+        return throughEnd;
       case reANYOFFULLSET:
         FFirstCharSet |= n.SetHash->AnsiSet;
-        return;
+        return throughEnd;
       case reBRANCH:
         if (n.NextOp >= 0 && FNodes[static_cast<size_t>(n.NextOp)].Op == reBRANCH) {
           for (int b = s; b >= 0 && FNodes[static_cast<size_t>(b)].Op == reBRANCH;
                b = FNodes[static_cast<size_t>(b)].NextOp) {
-            CollectFirstFrom(FNodes[static_cast<size_t>(b)].Operand, AVisited, ADepth + 1);
+            if (CollectFirstFrom(FNodes[static_cast<size_t>(b)].Operand, AVisited, ADepth + 1)) throughEnd = true;
             if (b != s) AVisited[static_cast<size_t>(b)] = 1;
           }
-          return;
+          return throughEnd;
         }
         s = n.Operand;
         break;
@@ -1184,19 +1188,23 @@ void TKitRegExp::CollectFirstFrom(int ANode, std::vector<uint8_t>& AVisited, int
         break;
       case rePLUS:
       case rePLUSNG:
-      case reLOOKAHEAD:
         CollectFirstFrom(n.Operand, AVisited, ADepth + 1);
-        return;
+        return throughEnd;
+      case reLOOKAHEAD:
+        // A lookahead that can match empty lets what follows it begin the match.
+        if (!CollectFirstFrom(n.Operand, AVisited, ADepth + 1)) return throughEnd;
+        s = n.NextOp;
+        break;
       case reBRACES:
       case reBRACESNG:
         CollectFirstFrom(n.Operand, AVisited, ADepth + 1);
-        if (n.MinBrace != 0) return;
+        if (n.MinBrace != 0) return throughEnd;
         s = n.NextOp;
         break;
       case reLOOP:
       case reLOOPNG:
-        CollectFirstFrom(n.LoopTo, AVisited, ADepth + 1);
-        if (n.MinBrace != 0) return;
+        if (CollectFirstFrom(n.LoopTo, AVisited, ADepth + 1)) throughEnd = true;
+        if (n.MinBrace != 0) return throughEnd;
         s = n.NextOp;
         break;
       default:
@@ -1205,9 +1213,10 @@ void TKitRegExp::CollectFirstFrom(int ANode, std::vector<uint8_t>& AVisited, int
           break;
         }
         FFirstCharSet.Fill();
-        return;
+        return throughEnd;
     }
   }
+  return true;
 }
 
 }  // namespace zv

@@ -4,7 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#define PCRE2_CODE_UNIT_WIDTH 16
+#include <pcre2.h>
+
 #include <map>
+#include <memory>
 #include <string>
 
 #include "kit/text/unicode.h"
@@ -1050,6 +1054,133 @@ TEST(KitRegExp, NestedCountedLoops) {
     FAIL();
   } catch (const EKitRegExprError& e) {
     EXPECT_EQ(e.ErrorCode, 1014);
+  }
+}
+
+// PCRE2 as the yardstick where the two dialects agree: the first match from a start
+// offset as (position, length) from 0, "none" when none. Only group 0: a group inside a
+// lookahead captures nothing in this dialect.
+std::string Pcre2First(const std::string& APattern, const std::string& AModifiers, const TKitString& ASubject,
+                       int AOffset, bool AAnchored) {
+  uint32_t options = PCRE2_DOTALL | PCRE2_DOLLAR_ENDONLY;
+  if (AModifiers.find('i') != std::string::npos) options |= PCRE2_CASELESS;
+  if (AModifiers.find('m') != std::string::npos) options |= PCRE2_MULTILINE;
+  const TKitString e = U(APattern);
+  int err;
+  PCRE2_SIZE where;
+  std::unique_ptr<pcre2_code, void (*)(pcre2_code*)> code(
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(e.data()), e.size(), options, &err, &where, nullptr), pcre2_code_free);
+  if (!code) return "no program";
+  std::unique_ptr<pcre2_match_data, void (*)(pcre2_match_data*)> data(
+      pcre2_match_data_create_from_pattern(code.get(), nullptr), pcre2_match_data_free);
+  const int rc = pcre2_match(code.get(), reinterpret_cast<PCRE2_SPTR>(ASubject.data()), ASubject.size(),
+                             static_cast<PCRE2_SIZE>(AOffset), AAnchored ? PCRE2_ANCHORED : 0, data.get(), nullptr);
+  if (rc < 0) return "none";
+  const PCRE2_SIZE* ov = pcre2_get_ovector_pointer(data.get());
+  return std::to_string(ov[0]) + "+" + std::to_string(ov[1] - ov[0]);
+}
+
+// The same of this engine (a string source counts from 1), with the groups after group 0
+// when AGroups is set.
+std::string FirstFrom(TKitRegExp& R, int AOffset, bool AGroups = true) {
+  if (!R.Exec(AOffset + 1)) return "none";
+  std::string r;
+  for (int g = 0; g < (AGroups ? R.CompiledSubExpCount() : 1); ++g) {
+    if (g > 0) r += " ";
+    if (R.GetMatchPos(g) < 0) r += "-";
+    else r += std::to_string(R.GetMatchPos(g) - 1) + "+" + std::to_string(R.GetMatchLen(g));
+  }
+  return r;
+}
+
+// Expressions that begin with something that can match empty (a lookahead holding nothing
+// or able to hold nothing, an anchor or boundary inside one, a variable without codes):
+// what follows it can begin the match, so no start may be skipped for the code there. Every
+// row lists the matches of a walk over the text (after an empty one the next start is one
+// further); from every offset the search finds what anchored attempts find at the first
+// start that holds a match, and, where the dialects agree, what PCRE2 finds. In modifier X,
+// $1 holds "a", $2 "ab" and $3 nothing.
+TEST(KitRegExp, ALeadingItemThatCanMatchEmptySkipsNoStart) {
+  struct Row {
+    const char* Pattern;
+    const char* Modifiers;  // i, m, x
+    const char* Subject;
+    const char* Walk;
+    bool Pcre2;
+  };
+  const Row rows[] = {
+      {"(?=())", "", "ab", "0+0 1+0 2+0", true},
+      {"(?=(?:))", "", "ab", "0+0 1+0 2+0", true},
+      {"(?=)", "", "ab", "0+0 1+0 2+0", true},
+      {"b(?=())", "", "ab", "1+1", true},
+      {"(?=)b", "", "ab", "1+1", true},
+      {"()(?=)b", "", "ab", "1+1", true},
+      {"(?=())\\w", "", "ab", "0+1 1+1", true},
+      {"(?=a*)", "", "ab", "0+0 1+0 2+0", true},
+      {"(?=a?)", "", "ab", "0+0 1+0 2+0", true},
+      {"(?=a|)", "", "ab", "0+0 1+0 2+0", true},
+      {"(?=x*|y)", "", "ab", "0+0 1+0 2+0", true},
+      {"(?=a{0,2})", "", "ab", "0+0 1+0 2+0", true},
+      {"(?=(?:a|b){0,2}?)", "", "abc", "0+0 1+0 2+0 3+0", true},
+      {"(?=(?=))", "", "ab", "0+0 1+0 2+0", true},
+      {"(?=(?=)a)", "", "ab", "0+0", true},
+      {"x|(?=)", "", "ab", "0+0 1+0 2+0", true},
+      {"(?=\\b)", "", "ab c", "0+0 2+0 3+0 4+0", true},
+      {"(?=\\B)", "", "ab c", "1+0", true},
+      {"(?=^)", "", "ab", "0+0", true},
+      {"(?=$)", "", "ab", "2+0", true},
+      {"(?=^)", "m", "a\nb", "0+0 2+0", true},
+      {"(?=)B", "i", "ab", "1+1", true},
+      {"(?:(?=)a)*b", "", "ab", "0+2", true},
+      // The dialect's own: what follows a lookahead begins after the text it looked at.
+      {"(?=a*)b", "", "ab", "0+2", false},
+      {"(?=a*)b", "", "bab", "0+1 1+2", false},
+      // Variables without codes, before, in and after a lookahead, and repeated.
+      {"$3(?=())", "x", "ab", "0+0 1+0 2+0", false},
+      {"$3(?=)", "x", "ab", "0+0 1+0 2+0", false},
+      {"$3+", "x", "ab", "0+0 1+0 2+0", false},
+      {"$3{2}b", "x", "ab", "1+1", false},
+      {"(?=$3)b", "x", "ab", "1+1", false},
+      {"(?=$3+)", "x", "ab", "0+0 1+0 2+0", false},
+      {"(?=$3)$1", "x", "ab", "0+1", false},
+      {"(?=$1)", "x", "bab", "1+0", false},
+      {"(?=$2|$3)b", "x", "abab", "1+1 3+1", false},
+  };
+  const auto engine = [](const Row& ARow, bool AAnchored, TKitRegExp& R) {
+    const std::string mods = ARow.Modifiers;
+    R.SetModifierI(mods.find('i') != std::string::npos);
+    R.SetModifierM(mods.find('m') != std::string::npos);
+    R.SetModifierX(mods.find('x') != std::string::npos);
+    R.SetModifierA(AAnchored);
+    R.VariablesGetter = [](int AId, TKitIntArray& ACodes) {
+      const char* values[] = {"", "a", "ab", ""};
+      for (const char* c = AId < 4 ? values[AId] : ""; *c; ++c) ACodes.push_back(*c);
+    };
+    R.SetExpression(U(ARow.Pattern));
+    R.SetInputText(U(ARow.Subject));
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(std::string(row.Pattern) + " over " + row.Subject);
+    TKitRegExp search, anchored;
+    engine(row, false, search);
+    engine(row, true, anchored);
+    const TKitString subject = U(row.Subject);
+    const int n = static_cast<int>(subject.size());
+    std::string walk;
+    for (int p = 0; p <= n && search.Exec(p + 1);) {
+      const int at = search.GetMatchPos(0) - 1, len = search.GetMatchLen(0);
+      walk += (walk.empty() ? "" : " ") + std::to_string(at) + "+" + std::to_string(len);
+      p = at + std::max(len, 1);
+    }
+    EXPECT_EQ(walk, row.Walk);
+    for (int p = 0; p <= n; ++p) {
+      std::string first = "none";
+      for (int q = p; q <= n && first == "none"; ++q) first = FirstFrom(anchored, q);
+      EXPECT_EQ(FirstFrom(search, p), first) << "from " << p;
+      if (!row.Pcre2) continue;
+      EXPECT_EQ(FirstFrom(search, p, false), Pcre2First(row.Pattern, row.Modifiers, subject, p, false)) << "from " << p;
+      EXPECT_EQ(FirstFrom(anchored, p, false), Pcre2First(row.Pattern, row.Modifiers, subject, p, true)) << "at " << p;
+    }
   }
 }
 
