@@ -1184,6 +1184,27 @@ TEST(KitRegExp, ALeadingItemThatCanMatchEmptySkipsNoStart) {
   }
 }
 
+// The dialect as the help tells it, with the editor's modifiers (M set, S clear): \s never
+// takes a line end and \S does; \1 in a replacement is the character 1; no lookbehind and
+// no negative lookahead; what follows a lookahead goes on after the text it looked at.
+TEST(KitRegExp, TheDialectTheHelpDescribes) {
+  const auto replace = [](const std::string& APattern, const std::string& ASubject, const std::string& ATemplate) {
+    TKitRegExp r;
+    r.SetModifierM(true);
+    r.SetModifierS(false);
+    r.SetExpression(U(APattern));
+    r.SetInputText(U(ASubject));
+    return A(r.Replace(U(ATemplate), true));
+  };
+  EXPECT_EQ(replace("\\s", " \t\r\n\xc2\xa0.", "_"), "__\r\n_.");
+  EXPECT_EQ(replace("\\S+", "a\r\nb c", "_"), "_ _");
+  EXPECT_EQ(replace("(.*)=(.*)", "a=b\nc=d\n", "\\2=\\1"), "2=1\n2=1\n");
+  EXPECT_EQ(replace("(.*)=(.*)", "a=b\nc=d\n", "$2=$1"), "b=a\nd=c\n");
+  EXPECT_EQ(replace("(.*)=(.*)", "a=b\n", "${2}0$20$&"), "b0a=b\n");
+  EXPECT_EQ(replace("a(?=b)c", "abc ac", "_"), "_ ac");
+  for (const char* e : {"(?<=a)b", "(?<!a)b", "(?!a)b"}) EXPECT_EQ(CompileError(e), 127) << e;
+}
+
 TEST(KitRegExp, CaseInversionFunction) {
   // A case function that pairs digits instead of letters.
   TKitRegExp r;
