@@ -172,6 +172,30 @@ void TKitEditDocument::InCompound(int AAuthorID, TKitDocUndoInfoPtr AInfo, F ABo
   EndCompound(true);
 }
 
+void TKitEditDocument::MovingMarksAs(const TKitPlainEdit& AEdit, const std::function<void()>& ABody) {
+  // Inside an edit that moves them already, as an undo of a rewrite whose inner steps
+  // rewrite again.
+  if (FMarksHeld) {
+    ABody();
+    return;
+  }
+  // The deletion sees the lines as they are, the insertion those it leaves.
+  if (AEdit.Removed > 0) {
+    AnnounceMarkDeletion(AEdit.Start, AEdit.Removed);
+    FMarkManager.ContentDeleting(AEdit.Start, AEdit.Removed, true);
+  }
+  FMarksHeld = true;
+  try {
+    ABody();
+  } catch (...) {
+    FMarksHeld = false;
+    FMarkManager.KeepWithinText(CharsCount());
+    throw;
+  }
+  FMarksHeld = false;
+  if (AEdit.Added > 0) FMarkManager.ContentInserted(AEdit.Start, AEdit.Added, 0, true);
+}
+
 void TKitEditDocument::BeginUpdate() { ++FDelayedEventLock; }
 
 void TKitEditDocument::EndUpdate(bool AWithEvent) {
@@ -340,24 +364,12 @@ void TKitEditDocument::InsertChars(int AIdx, const char16_t* AChars, int ACount,
   KitCheckTextGrowth(count, ACount);
   if (ASplitCheck && AIdx >= 1 && AIdx <= count - 1 && FStorage.GetChar(AIdx) == kLF &&
       FStorage.GetChar(AIdx - 1) == kCR) {
-    // Between the CR and the LF of a pair: CR, the text, LF, as one undo step. The marks see
-    // only the text go in: through the rewrite of the pair they would be taken off the CR
-    // and the LF and put back after them.
-    const int lines = LinesCount();
-    InCompound(AAuthorID, std::move(AInfo), [&] {
-      {
-        FMarksHeld = true;
-        struct THold {
-          bool& Held;
-          ~THold() { Held = false; }
-        } hold{FMarksHeld};
-        DeleteChars(AIdx - 1, 2, nullptr, -1, false);
-        InsertChars(AIdx - 1, &kCR, 1, nullptr, -1, false);
-        InsertChars(AIdx, AChars, ACount, nullptr, -1, false);
-        InsertChars(AIdx + ACount, &kLF, 1, nullptr, -1, false);
-      }
-      FMarkManager.ContentInserted(AIdx, ACount, LinesCount() - lines, true);
-    });
+    // Between the CR and the LF of a pair: the pair becomes CR, the text, LF.
+    TKitCharArray pair(static_cast<size_t>(ACount) + 2);
+    pair.front() = kCR;
+    std::copy(AChars, AChars + ACount, pair.begin() + 1);
+    pair.back() = kLF;
+    RewritePair(AIdx - 1, 2, pair, {AIdx, 0, ACount}, AAuthorID, std::move(AInfo));
     return;
   }
   BeginUpdate();
@@ -426,14 +438,13 @@ void TKitEditDocument::DeleteChars(int AStart, int ACount, TKitDocUndoInfoPtr AI
     const bool startsOnLF = AStart >= 1 && FStorage.GetChar(AStart) == kLF && FStorage.GetChar(AStart - 1) == kCR;
     const bool endsOnCR = FStorage.GetChar(end - 1) == kCR && end < count && FStorage.GetChar(end) == kLF;
     if (startsOnLF || endsOnCR) {
-      // The cut pair is deleted whole and its other half put back, as one undo step.
-      // When both ends cut a pair, both halves come back and meet as a new pair.
-      InCompound(AAuthorID, std::move(AInfo), [&] {
-        const int from = startsOnLF ? AStart - 1 : AStart;
-        DeleteChars(from, (endsOnCR ? end + 1 : end) - from, nullptr, -1, false);
-        if (startsOnLF) InsertChars(from, &kCR, 1, nullptr, -1, false);
-        if (endsOnCR) InsertChars(startsOnLF ? from + 1 : from, &kLF, 1, nullptr, -1, false);
-      });
+      // The cut pair is deleted whole and its other half put back. When both ends cut a
+      // pair, both halves come back and meet as a new pair.
+      const int from = startsOnLF ? AStart - 1 : AStart;
+      TKitCharArray halves;
+      if (startsOnLF) halves.push_back(kCR);
+      if (endsOnCR) halves.push_back(kLF);
+      RewritePair(from, (endsOnCR ? end + 1 : end) - from, halves, {AStart, ACount, 0}, AAuthorID, std::move(AInfo));
       return;
     }
   }
@@ -460,6 +471,24 @@ void TKitEditDocument::DeleteChars(int AStart, int ACount, TKitDocUndoInfoPtr AI
     throw;
   }
   EndUpdate(true);
+}
+
+void TKitEditDocument::RewritePair(int AFrom, int ACount, const TKitCharArray& ANew, TKitPlainEdit AAsked,
+                                   int AAuthorID, TKitDocUndoInfoPtr AInfo) {
+  InCompound(AAuthorID, std::move(AInfo), [&] {
+    MovingMarksAs(AAsked, [&] {
+      const bool record = FUndoManager.InsideCompoundAction();
+      if (record) FUndoManager.BeginPairRewrite(AAsked);
+      try {
+        DeleteChars(AFrom, ACount, nullptr, -1, false);
+        InsertChars(AFrom, ANew.data(), static_cast<int>(ANew.size()), nullptr, -1, false);
+      } catch (...) {
+        if (record) FUndoManager.EndPairRewrite();
+        throw;
+      }
+      if (record) FUndoManager.EndPairRewrite();
+    });
+  });
 }
 
 void TKitEditDocument::ReplaceChars(int AStart, int ACount, const char16_t* AChars, int ANewCount,

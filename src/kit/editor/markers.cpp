@@ -300,11 +300,12 @@ IKitMarkPtr TMarkCollection::EnumMarkersByOffset(int AStartOffset, int ACount, v
   return Enum(RangeOf(AStartOffset, ACount), AData, AEnumerator);
 }
 
-void TMarkCollection::ContentInserted(int AStart, int ACount, int ALinesAdded, bool APairSplit) {
+void TMarkCollection::ContentInserted(int AStart, int ACount, int ALinesAdded, bool APairRewritten) {
   if (FMarks.empty() || ACount == 0) return;
-  int i = LastBefore(AStart) + 1;
+  const int first = LastBefore(AStart) + 1;
+  int i = first;
   const int n = static_cast<int>(FMarks.size());
-  if (FLineBound && !APairSplit && i < n && FMarks[static_cast<size_t>(i)]->FPos == AStart) {
+  if (FLineBound && i < n && FMarks[static_cast<size_t>(i)]->FPos == AStart) {
     // Line markers stay with the line unless the inserted text ends with a line break.
     TLineManager& lines = Doc().FLineManager;
     const int after = AStart + ACount;
@@ -314,12 +315,28 @@ void TMarkCollection::ContentInserted(int AStart, int ACount, int ALinesAdded, b
   for (; i < n; ++i) {
     TMark& m = *FMarks[static_cast<size_t>(i)];
     m.FPos += ACount;
-    if (!FLineBound || APairSplit)
+    if (!FLineBound)
       m.FLine = -1;
     else if (m.FLine >= 0)
       m.FLine += ALinesAdded;
   }
+  if (APairRewritten) ForgetLinesFrom(first);
 }
+
+void TMarkCollection::ForgetLinesFrom(int AIndex) {
+  for (size_t i = static_cast<size_t>(AIndex); i < FMarks.size(); ++i) FMarks[i]->FLine = -1;
+}
+
+namespace {
+
+// The line whose text or line break holds AOffset: the offset of the LF of a CR LF pair,
+// which the index gives to the next line, lies inside the CR's line end.
+int LineHolding(TLineManager& ALines, int AOffset) {
+  const int line = ALines.GetLineByOffset(AOffset);
+  return line > 0 && ALines.GetLineStart(line) == AOffset + 1 ? line - 1 : line;
+}
+
+}  // namespace
 
 TMarkCollection::TRange TMarkCollection::Covered(int AStart, int ACount) {
   TLineManager& lines = Doc().FLineManager;
@@ -328,11 +345,11 @@ TMarkCollection::TRange TMarkCollection::Covered(int AStart, int ACount) {
   if (FLineBound && lines.GetLineStart(lines.GetLineByOffset(end)) == end) n = ACount + 1;
   TRange r = RangeOf(AStart, n);
   if (FLineBound && !(AStart == 0 && ACount == Doc().CharsCount())) {
-    const int line = lines.GetLineByOffset(AStart);
+    const int line = LineHolding(lines, AStart);
     const int length = lines.GetLineEnd(line) - lines.GetLineStart(line);
     if (length >= ACount)
       while (r.Lo < r.Hi && FMarks[static_cast<size_t>(r.Lo)]->FPos == AStart) ++r.Lo;
-    if (lines.GetLineByOffset(end) != line && length == 0)
+    if (LineHolding(lines, end) != line && length == 0)
       while (r.Hi > r.Lo && FMarks[static_cast<size_t>(r.Hi - 1)]->FPos == end) --r.Hi;
   }
   return r;
@@ -343,14 +360,15 @@ TKitMarkArray TMarkCollection::GetMarksToDelete(int AStart, int ACount, bool AWi
   return Slice(Covered(AStart, ACount));
 }
 
-void TMarkCollection::ContentDeleting(int AStart, int ACount) {
+void TMarkCollection::ContentDeleting(int AStart, int ACount, bool APairRewritten) {
   if (FMarks.empty() || ACount == 0) return;
+  const int first = LastBefore(AStart) + 1;
   TRange r = Covered(AStart, ACount);
   TLineManager& lines = Doc().FLineManager;
   int line = -1;
   int removedLines = 0;
   if (FLineBound) {
-    line = lines.GetLineByOffset(AStart);
+    line = LineHolding(lines, AStart);
     removedLines = lines.GetLineByOffset(AStart + ACount) - line;
   }
   bool moved = false;
@@ -376,11 +394,18 @@ void TMarkCollection::ContentDeleting(int AStart, int ACount) {
     else if (m.FLine >= 0)
       m.FLine -= removedLines;
   }
+  // The lines a rewrite of a pair leaves are not those the deletion asked for would.
+  if (APairRewritten) ForgetLinesFrom(first);
   // Kept line markers moved back to their line's start may now precede markers that lay
   // between that start and the deletion: restore the position order, stably.
   if (moved)
     std::stable_sort(FMarks.begin(), FMarks.end(),
                      [](const std::shared_ptr<TMark>& a, const std::shared_ptr<TMark>& b) { return a->FPos < b->FPos; });
+}
+
+void TMarkCollection::KeepWithinText(int ALength) {
+  for (const auto& m : FMarks) m->FPos = std::min(m->FPos, ALength);
+  ForgetLinesFrom(0);
 }
 
 void TMarkCollection::Dispose(bool AWithEvents) {
@@ -433,12 +458,16 @@ TMarkCollection& TMarkManager::GetMarks(int AIdx) const {
   return *FMarks[static_cast<size_t>(AIdx)];
 }
 
-void TMarkManager::ContentInserted(int AStart, int ACount, int ALinesAdded, bool APairSplit) {
-  for (auto& c : FMarks) c->ContentInserted(AStart, ACount, ALinesAdded, APairSplit);
+void TMarkManager::ContentInserted(int AStart, int ACount, int ALinesAdded, bool APairRewritten) {
+  for (auto& c : FMarks) c->ContentInserted(AStart, ACount, ALinesAdded, APairRewritten);
 }
 
-void TMarkManager::ContentDeleting(int AStart, int ACount) {
-  for (auto& c : FMarks) c->ContentDeleting(AStart, ACount);
+void TMarkManager::ContentDeleting(int AStart, int ACount, bool APairRewritten) {
+  for (auto& c : FMarks) c->ContentDeleting(AStart, ACount, APairRewritten);
+}
+
+void TMarkManager::KeepWithinText(int ALength) {
+  for (auto& c : FMarks) c->KeepWithinText(ALength);
 }
 
 }  // namespace zv

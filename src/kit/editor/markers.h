@@ -130,11 +130,13 @@ class TMarkCollection : public IKitMarkers, public std::enable_shared_from_this<
   IKitMarkPtr EnumMarkersByOffset(int AStartOffset, int ACount, void* AData,
                                   const TKitMarkEnumerator& AEnumerator) override;
 
-  // The document keeps the markers in step with its text. APairSplit: AStart was inside a
-  // line-end pair, which the text now stands between: no marker at AStart stays with its
-  // line there, and the lines of the markers moved are looked up again.
-  void ContentInserted(int AStart, int ACount, int ALinesAdded, bool APairSplit = false);
-  void ContentDeleting(int AStart, int ACount);
+  // The document keeps the markers in step with its text. APairRewritten: the edit cut a
+  // CR LF pair, which the document made on the whole pair; the markers move as for the
+  // edit asked for, and the lines of those at AStart and after are looked up again.
+  void ContentInserted(int AStart, int ACount, int ALinesAdded, bool APairRewritten = false);
+  void ContentDeleting(int AStart, int ACount, bool APairRewritten = false);
+  // After an edit that failed half way: every marker within the text, its line looked up again.
+  void KeepWithinText(int ALength);
   // The markers a deletion covers; none when AWithKeep is set and this collection keeps them.
   TKitMarkArray GetMarksToDelete(int AStart, int ACount, bool AWithKeep);
   // Empties the collection (telling the listeners when asked) and leaves the document.
@@ -164,6 +166,7 @@ class TMarkCollection : public IKitMarkers, public std::enable_shared_from_this<
   TRange RangeOf(int64_t AStart, int64_t ACount) const;
   TRange LinesRange(int AStartLine, int ACount);
   TRange Covered(int AStart, int ACount);
+  void ForgetLinesFrom(int AIndex);
   IKitMarkPtr Enum(TRange R, void* AData, const TKitMarkEnumerator& AEnumerator);
   TKitMarkArray Slice(TRange R) const;
   void Remove(TRange R);
@@ -191,8 +194,9 @@ class TMarkManager : public TObject {
   void SetDocument(TKitEditDocument* ADoc);
   TMarkCollection& GetMarks(int AIdx) const;
   int MarksCount() const { return static_cast<int>(FMarks.size()); }
-  void ContentInserted(int AStart, int ACount, int ALinesAdded, bool APairSplit = false);
-  void ContentDeleting(int AStart, int ACount);
+  void ContentInserted(int AStart, int ACount, int ALinesAdded, bool APairRewritten = false);
+  void ContentDeleting(int AStart, int ACount, bool APairRewritten = false);
+  void KeepWithinText(int ALength);
   TKitEditDocument* Doc() const { return FDoc; }
 
  private:

@@ -81,13 +81,20 @@ TUndoActionPtr TUndoActionList::Pop(std::deque<TUndoActionPtr>& S) {
 // --- TCompoundAction ---
 
 bool TCompoundAction::Merge(TUndoActionPtr& ANewAction) {
-  if (!Parent->InsideCompoundAction() || dynamic_cast<TCompoundAction*>(ANewAction.get()) != nullptr) return false;
-  ZV_ASSERT((dynamic_cast<TDeleteAction*>(ANewAction.get()) || dynamic_cast<TInsertAction*>(ANewAction.get())) &&
+  const bool rewrite = dynamic_cast<TPairRewriteAction*>(ANewAction.get()) != nullptr;
+  if (!Parent->InsideCompoundAction() || (dynamic_cast<TCompoundAction*>(ANewAction.get()) != nullptr && !rewrite))
+    return false;
+  ZV_ASSERT((rewrite || dynamic_cast<TDeleteAction*>(ANewAction.get()) ||
+             dynamic_cast<TInsertAction*>(ANewAction.get())) &&
             ANewAction->AuthorID == -1 && !ANewAction->Info);
+  Add(ANewAction);
+  return true;
+}
+
+void TCompoundAction::Add(TUndoActionPtr& ANewAction) {
   ZV_ASSERT(FActList.RedoCount() == 0);
   TUndoAction* top = FActList.TopUndo();
   if (top == nullptr || !top->Merge(ANewAction)) FActList.PushUndo(std::move(ANewAction));
-  return true;
 }
 
 TUndoActionPtr TCompoundAction::Exec() {
@@ -126,6 +133,20 @@ TUndoActionPtr TCompoundAction::TakeDone() {
   return done;
 }
 
+// --- TPairRewriteAction ---
+
+TUndoActionPtr TPairRewriteAction::Exec() {
+  if (FBroken) return TCompoundAction::Exec();
+  try {
+    Parent->Doc()->MovingMarksAs(Edit, [&] { TCompoundAction::Exec(); });
+  } catch (...) {
+    FBroken = true;
+    throw;
+  }
+  Edit = Edit.Inverse();
+  return nullptr;
+}
+
 // --- TDummyAction ---
 
 bool TDummyAction::Merge(TUndoActionPtr& ANewAction) {
@@ -143,6 +164,10 @@ TUndoManager::TUndoManager(TKitEditDocument* ADoc, int ALimit) : FLimit(ALimit),
 void TUndoManager::Push(TUndoActionPtr ANew) {
   if (FLimit <= 0) {
     FDoc->UndoNotRecorded();
+    return;
+  }
+  if (FRewrite) {
+    FRewrite->Add(ANew);
     return;
   }
   if (FPendingCompound) PushAction(std::move(FPendingCompound));
@@ -191,6 +216,17 @@ void TUndoManager::EndCompoundAction() {
   ZV_ASSERT(FCompoundEdit);
   FPendingCompound.reset();  // nothing was recorded inside
   FCompoundEdit = false;
+}
+
+void TUndoManager::BeginPairRewrite(TKitPlainEdit AAsked) {
+  ZV_ASSERT(FCompoundEdit && !FRewrite);
+  FRewrite = std::make_unique<TPairRewriteAction>(this, AAsked);
+}
+
+void TUndoManager::EndPairRewrite() {
+  ZV_ASSERT(FRewrite);
+  std::unique_ptr<TPairRewriteAction> rewrite = std::move(FRewrite);
+  if (rewrite->HasRemaining()) Push(std::move(rewrite));
 }
 
 bool TUndoManager::Find(const std::deque<TUndoActionPtr>& AStack, int AAuthorID) {

@@ -112,10 +112,39 @@ class TCompoundAction : public TUndoAction {
   using TUndoAction::TUndoAction;
   TUndoActionPtr Exec() override;
   bool Merge(TUndoActionPtr& ANewAction) override;
+  // Takes an inner action, merged into the last one when that one can absorb it.
+  void Add(TUndoActionPtr& ANewAction);
   // The inverses of the inner steps done before a failure, as one action of their own.
   TUndoActionPtr TakeDone() override;
   bool HasRemaining() const override { return FActList.UndoCount() > 0; }
   TUndoActionList FActList;
+};
+
+// An edit as it was asked for, before the document made it on a whole CR LF pair that it
+// would cut: Removed characters at Start give way to Added new ones. The markers move as
+// for this edit.
+struct TKitPlainEdit {
+  int Start = 0;
+  int Removed = 0;
+  int Added = 0;
+  TKitPlainEdit Inverse() const { return {Start, Added, Removed}; }
+};
+
+// Recorded for an edit that cut a CR LF pair: the document's edits of the whole pair,
+// undone as one step, with the markers moved as for the inverse of the edit asked for.
+class TPairRewriteAction : public TCompoundAction {
+ public:
+  TPairRewriteAction(TUndoManager* AParent, TKitPlainEdit AAsked)
+      : TCompoundAction(AParent, nullptr, -1), Edit(AAsked.Inverse()) {}
+  TUndoActionPtr Exec() override;
+  // Inside a compound action of its own: what follows it is recorded beside it.
+  bool Merge(TUndoActionPtr& /*ANewAction*/) override { return false; }
+  // The edit, as the markers see it, that Exec makes.
+  TKitPlainEdit Edit;
+
+ private:
+  // Once a step failed half way, what is left of it moves the markers as its edits do.
+  bool FBroken = false;
 };
 
 // A view's state change without a text change; only its author undoes it.
@@ -139,6 +168,10 @@ class TUndoManager : public TObject {
   void PushCustomAction(int AAuthorID, TKitDocUndoInfoPtr AOldInfo);
   void BeginCompoundAction(int AAuthorID, TKitDocUndoInfoPtr AOldInfo);
   void EndCompoundAction();
+  // Inside a compound action: the edits until the end are the document's rewrite of a CR LF
+  // pair for the edit asked for, recorded as one TPairRewriteAction.
+  void BeginPairRewrite(TKitPlainEdit AAsked);
+  void EndPairRewrite();
   bool InsideCompoundAction() const { return FCompoundEdit; }
 
   bool CanUndo(int AAuthorID) const { return !FCompoundEdit && Find(FActList.UndoStack(), AAuthorID); }
@@ -168,6 +201,8 @@ class TUndoManager : public TObject {
   // The open compound action until its first inner action is recorded: a compound edit
   // that changes nothing leaves the history, the redo stack included, as it was.
   TUndoActionPtr FPendingCompound;
+  // The rewrite of a pair being recorded, which takes the edits recorded meanwhile.
+  std::unique_ptr<TPairRewriteAction> FRewrite;
   TUndoActionList FActList;
   TKitEditDocument* FDoc;
 };
