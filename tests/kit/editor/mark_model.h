@@ -8,6 +8,7 @@
 #pragma once
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "kit/editor/edit_document.h"
@@ -139,7 +140,7 @@ class MarkedEdits {
   std::string Mismatch() {
     if (KitSeqToStr(doc_.Chars()) != text_) return "text";
     if (doc_.CanUndo() != CanUndo() || doc_.CanRedo() != CanRedo()) return "history";
-    for (size_t s = 0; s < sets_.size(); ++s) {
+    for (size_t s = 0; s < marks_.size(); ++s) {
       for (size_t i = 0; i < marks_[s].size(); ++i) {
         const IKitMarkPtr& m = marks_[s][i];
         const int due = models_[s].Pos[i];
