@@ -483,10 +483,10 @@ void TKitEditDocument::RewritePair(int AFrom, int ACount, const TKitCharArray& A
         DeleteChars(AFrom, ACount, nullptr, -1, false);
         InsertChars(AFrom, ANew.data(), static_cast<int>(ANew.size()), nullptr, -1, false);
       } catch (...) {
-        if (record) FUndoManager.EndPairRewrite();
+        if (record) FUndoManager.EndPairRewrite(false);
         throw;
       }
-      if (record) FUndoManager.EndPairRewrite();
+      if (record) FUndoManager.EndPairRewrite(true);
     });
   });
 }

@@ -136,11 +136,11 @@ TUndoActionPtr TCompoundAction::TakeDone() {
 // --- TPairRewriteAction ---
 
 TUndoActionPtr TPairRewriteAction::Exec() {
-  if (FBroken) return TCompoundAction::Exec();
+  if (!Whole) return TCompoundAction::Exec();
   try {
     Parent->Doc()->MovingMarksAs(Edit, [&] { TCompoundAction::Exec(); });
   } catch (...) {
-    FBroken = true;
+    Whole = false;
     throw;
   }
   Edit = Edit.Inverse();
@@ -223,9 +223,10 @@ void TUndoManager::BeginPairRewrite(TKitPlainEdit AAsked) {
   FRewrite = std::make_unique<TPairRewriteAction>(this, AAsked);
 }
 
-void TUndoManager::EndPairRewrite() {
+void TUndoManager::EndPairRewrite(bool AWhole) {
   ZV_ASSERT(FRewrite);
   std::unique_ptr<TPairRewriteAction> rewrite = std::move(FRewrite);
+  rewrite->Whole = AWhole;
   if (rewrite->HasRemaining()) Push(std::move(rewrite));
 }
 

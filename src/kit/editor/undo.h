@@ -141,10 +141,9 @@ class TPairRewriteAction : public TCompoundAction {
   bool Merge(TUndoActionPtr& /*ANewAction*/) override { return false; }
   // The edit, as the markers see it, that Exec makes.
   TKitPlainEdit Edit;
-
- private:
-  // Once a step failed half way, what is left of it moves the markers as its edits do.
-  bool FBroken = false;
+  // False once the rewrite or a step of it failed half way: the markers then move as the
+  // edits that are left do.
+  bool Whole = true;
 };
 
 // A view's state change without a text change; only its author undoes it.
@@ -171,7 +170,8 @@ class TUndoManager : public TObject {
   // Inside a compound action: the edits until the end are the document's rewrite of a CR LF
   // pair for the edit asked for, recorded as one TPairRewriteAction.
   void BeginPairRewrite(TKitPlainEdit AAsked);
-  void EndPairRewrite();
+  // AWhole is false when the rewrite failed half way.
+  void EndPairRewrite(bool AWhole);
   bool InsideCompoundAction() const { return FCompoundEdit; }
 
   bool CanUndo(int AAuthorID) const { return !FCompoundEdit && Find(FActList.UndoStack(), AAuthorID); }

@@ -323,6 +323,63 @@ TEST(MarkersTest, EveryEditAndItsUndoMovesMarkersAsThePlainModel) {
   }
 }
 
+// A listener that fails half way through the rewrite of a pair, or through the undo of one:
+// the markers stay inside the text on their lines, and the history undoes and redoes what
+// was done.
+TEST(MarkersTest, ARewriteThatFailsHalfWayLeavesTheMarkersInsideTheText) {
+  struct Failing : TKitDocumentListener {
+    bool armed = false;
+    void AfterDelete(int, int) override {
+      if (armed) throw EKitEditDocError("listener");
+    }
+  } failing;
+  const auto inside = [](TKitEditDocument& doc, const std::vector<IKitMarkPtr>& marks) {
+    for (const IKitMarkPtr& m : marks) {
+      if (!m->get_IsValid() || m->get_Pos() > doc.CharsCount() || m->get_Line() != doc.GetLineByOffset(m->get_Pos()))
+        return false;
+    }
+    return true;
+  };
+  TKitEditDocument doc;
+  doc.Insert(0, u"A\r\n");
+  doc.SetSavePoint();
+  IKitMarkersPtr set = doc.CreateCustomMarkers(true, false, false);
+  std::vector<IKitMarkPtr> marks;
+  for (int p = 0; p <= 3; ++p) marks.push_back(set->CreateMark(p));
+  doc.AddListener(&failing);
+  failing.armed = true;
+  EXPECT_THROW(doc.Delete(1, 1), EKitEditDocError);  // the pair went, the LF did not come back
+  failing.armed = false;
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A");
+  EXPECT_TRUE(inside(doc, marks));
+  doc.Undo();
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A\r\n");
+  EXPECT_TRUE(inside(doc, marks));
+  doc.Redo();
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A");
+
+  doc.Undo();
+  doc.Delete(2, 1);
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A\r");
+  failing.armed = true;
+  EXPECT_THROW(doc.Undo(), EKitEditDocError);  // the CR went, the pair did not come back
+  failing.armed = false;
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A");
+  EXPECT_TRUE(inside(doc, marks));
+  doc.Undo();
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A\r\n");
+  EXPECT_TRUE(inside(doc, marks));
+  // The part undone last is redone first, then the part the failed step did.
+  doc.Redo();
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A");
+  doc.Redo();
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A\r");
+  EXPECT_TRUE(inside(doc, marks));
+  EXPECT_FALSE(doc.CanRedo());
+  doc.RemoveListener(&failing);
+  doc.DetachCustomMarkers(set);
+}
+
 // What a user of the search meets: a backward replacement of the LF of a pair at the text's
 // start leaves the range's end before the CR, which is replaced next; a replace-all that
 // stops at a costly place right after a replaced CR names the place where the LF stands.
