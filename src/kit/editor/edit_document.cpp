@@ -179,21 +179,20 @@ void TKitEditDocument::MovingMarksAs(const TKitPlainEdit& AEdit, const std::func
     ABody();
     return;
   }
-  // The deletion sees the lines as they are, the insertion those it leaves.
-  if (AEdit.Removed > 0) {
-    AnnounceMarkDeletion(AEdit.Start, AEdit.Removed);
-    FMarkManager.ContentDeleting(AEdit.Start, AEdit.Removed, true);
-  }
+  // The deletion sees the lines as they are, the insertion those it leaves. Listeners and
+  // the views read the markers between the edits of ABody: there they only shift.
+  if (AEdit.Removed > 0) AnnounceMarkDeletion(AEdit.Start, AEdit.Removed);
+  FMarkManager.SetAside(AEdit.Start, AEdit.Removed);
   FMarksHeld = true;
   try {
     ABody();
   } catch (...) {
     FMarksHeld = false;
-    FMarkManager.KeepWithinText(CharsCount());
+    FMarkManager.EndAside(AEdit.Start, AEdit.Added, false);
     throw;
   }
   FMarksHeld = false;
-  if (AEdit.Added > 0) FMarkManager.ContentInserted(AEdit.Start, AEdit.Added, 0, true);
+  FMarkManager.EndAside(AEdit.Start, AEdit.Added, true);
 }
 
 void TKitEditDocument::BeginUpdate() { ++FDelayedEventLock; }
@@ -382,7 +381,10 @@ void TKitEditDocument::InsertChars(int AIdx, const char16_t* AChars, int ACount,
     if (!FInUndo) Record(AAuthorID, AInfo, [&](int A, TKitDocUndoInfoPtr I) {
       FUndoManager.ContentInserted(AIdx, ACount, std::move(I), A);
     });
-    if (!FMarksHeld) FMarkManager.ContentInserted(AIdx, ACount, lines.Count);
+    if (FMarksHeld)
+      FMarkManager.Shift(AIdx, ACount);
+    else
+      FMarkManager.ContentInserted(AIdx, ACount, lines.Count);
     DoLinesChanged(lines.FirstLine, lines.Count);
     NotifyAfter([&](TKitDocumentListener& l) { l.AfterInsert(AIdx, ACount); }, dcInsert);
   } catch (...) {
@@ -458,7 +460,10 @@ void TKitEditDocument::DeleteChars(int AStart, int ACount, TKitDocUndoInfoPtr AI
     if (!FInUndo) Record(AAuthorID, AInfo, [&](int A, TKitDocUndoInfoPtr I) {
       FUndoManager.ContentDeleting(AStart, ACount, std::move(I), A);
     });
-    if (!FMarksHeld) FMarkManager.ContentDeleting(AStart, ACount);
+    if (FMarksHeld)
+      FMarkManager.Shift(AStart, -ACount);
+    else
+      FMarkManager.ContentDeleting(AStart, ACount);
     const TKitLinesChange lines = FLineManager.ContentDeleting(AStart, ACount);
     FStorage.Delete(AStart, ACount);
     changed = true;

@@ -490,7 +490,8 @@ class TKitEditDocument : public TKitCustomComponent {
   std::unique_ptr<TKitEditParserBase> FParser;
   int FCompoundEditCnt = 0;
   bool FInUndo = false;
-  // While an edit rewrites a CR LF pair, the marks wait for the one change it stands for.
+  // While an edit rewrites a CR LF pair, the marks are set aside for the one change it
+  // stands for, and only shift with the rewrite's own edits.
   bool FMarksHeld = false;
   bool FReadOnly = false;
   int FChangesLockCnt = 0;

@@ -71,7 +71,7 @@ bool TInsertAction::Merge(TUndoActionPtr& ANewAction) {
 
 // --- TUndoActionList ---
 
-TUndoActionPtr TUndoActionList::Pop(std::deque<TUndoActionPtr>& S) {
+TUndoActionPtr TUndoActionList::Pop(TUndoStack& S) {
   ZV_ASSERT(!S.empty());
   TUndoActionPtr a = std::move(S.back());
   S.pop_back();
@@ -230,7 +230,7 @@ void TUndoManager::EndPairRewrite(bool AWhole) {
   if (rewrite->HasRemaining()) Push(std::move(rewrite));
 }
 
-bool TUndoManager::Find(const std::deque<TUndoActionPtr>& AStack, int AAuthorID) {
+bool TUndoManager::Find(const TUndoStack& AStack, int AAuthorID) {
   for (auto it = AStack.rbegin(); it != AStack.rend(); ++it)
     if ((*it)->AuthorID == AAuthorID || (*it)->IsAuthorsCommon) return true;
   return false;

@@ -2,8 +2,8 @@
 // deleting at consecutive places merge into one action, a compound edit becomes one action,
 // and each view (an author) undoes only what it may.
 #pragma once
-#include <deque>
 #include <memory>
+#include <vector>
 
 #include "kit/editor/gap_storage.h"
 
@@ -77,7 +77,9 @@ class TInsertAction : public TUndoAction {
   TGapStorage Store{10};
 };
 
-// Two stacks of actions; the tops are the back ends.
+// Two stacks of actions; the tops are the back ends. Vectors: an empty one takes no memory,
+// and each rewrite of a CR LF pair in a replace-all is a list of its own.
+using TUndoStack = std::vector<TUndoActionPtr>;
 class TUndoActionList {
  public:
   void PushUndo(TUndoActionPtr A) { FUndo.push_back(std::move(A)); }
@@ -87,7 +89,7 @@ class TUndoActionList {
   TUndoAction* TopUndo() const { return FUndo.empty() ? nullptr : FUndo.back().get(); }
   TUndoAction* TopRedo() const { return FRedo.empty() ? nullptr : FRedo.back().get(); }
   void CutRedo() { FRedo.clear(); }
-  void DeleteFirstUndo() { FUndo.pop_front(); }
+  void DeleteFirstUndo() { FUndo.erase(FUndo.begin()); }
   void SwapUndoRedo() { FUndo.swap(FRedo); }
   // ADest's undo stack becomes this redo stack, in the same order.
   void MoveRedoToUndoOf(TUndoActionList& ADest) {
@@ -97,13 +99,13 @@ class TUndoActionList {
   int UndoCount() const { return static_cast<int>(FUndo.size()); }
   int RedoCount() const { return static_cast<int>(FRedo.size()); }
   // Walks from the top towards the oldest action.
-  const std::deque<TUndoActionPtr>& UndoStack() const { return FUndo; }
-  const std::deque<TUndoActionPtr>& RedoStack() const { return FRedo; }
+  const TUndoStack& UndoStack() const { return FUndo; }
+  const TUndoStack& RedoStack() const { return FRedo; }
 
  private:
-  static TUndoActionPtr Pop(std::deque<TUndoActionPtr>& S);
-  std::deque<TUndoActionPtr> FUndo;
-  std::deque<TUndoActionPtr> FRedo;
+  static TUndoActionPtr Pop(TUndoStack& S);
+  TUndoStack FUndo;
+  TUndoStack FRedo;
 };
 
 // Recorded for a compound edit: the inner edits, undone as one step.
@@ -193,7 +195,7 @@ class TUndoManager : public TObject {
  private:
   void Push(TUndoActionPtr ANew);
   void PushAction(TUndoActionPtr ANew);
-  static bool Find(const std::deque<TUndoActionPtr>& AStack, int AAuthorID);
+  static bool Find(const TUndoStack& AStack, int AAuthorID);
   TKitDocUndoInfoPtr Step(bool AUndo, int AAuthorID, TKitDocUndoInfoPtr ANewInfo);
 
   int FLimit;

@@ -323,6 +323,51 @@ TEST(MarkersTest, EveryEditAndItsUndoMovesMarkersAsThePlainModel) {
   }
 }
 
+// Between the document's own edits of a pair it rewrites, listeners (a view that is not
+// frozen, in a compound edit that does not freeze it) read the markers and make new ones:
+// every marker lies inside the text on its line, and one made then goes where the edits
+// after it put it (here before the LF put back).
+TEST(MarkersTest, ListenersFindTheMarkersInsideTheTextWhileAPairIsRewritten) {
+  struct Reading : TKitDocumentListener {
+    TKitEditDocument* doc = nullptr;
+    std::vector<IKitMarkersPtr> sets;
+    int faults = 0;
+    IKitMarkPtr made;
+    void Read() {
+      for (const IKitMarkersPtr& set : sets)
+        for (int i = 0; i < set->get_Count(); ++i) {
+          const IKitMarkPtr m = set->Marks(i);
+          if (m->get_Pos() > doc->CharsCount() || m->get_Line() != doc->GetLineByOffset(m->get_Pos())) ++faults;
+        }
+    }
+    void AfterDelete(int, int) override {
+      Read();
+      if (!made) made = sets[0]->CreateMark(doc->CharsCount());
+    }
+    void AfterInsert(int, int) override { Read(); }
+  } reading;
+  TKitEditDocument doc;
+  doc.Insert(0, u"a\r\nb\r\n");
+  reading.doc = &doc;
+  reading.sets = {doc.CreateCustomMarkers(true, false, false), doc.CreateCustomMarkers(false, true, false),
+                  doc.Bookmarks()};
+  for (const IKitMarkersPtr& set : reading.sets)
+    for (int p = 0; p <= doc.CharsCount(); ++p) set->CreateMark(p);
+  doc.AddListener(&reading);
+  doc.BeginCompoundEdit(false);
+  doc.Delete(4, 1);  // the CR of the last pair: the pair goes first, then the LF comes back
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"a\r\nb\n");
+  ASSERT_NE(reading.made, nullptr);
+  EXPECT_EQ(reading.made->get_Pos(), 4);
+  doc.Insert(2, u"x");
+  doc.EndCompoundEdit(false);
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"a\rx\nb\n");
+  doc.Undo();
+  doc.Redo();
+  EXPECT_EQ(reading.faults, 0);
+  doc.RemoveListener(&reading);
+}
+
 // A listener that fails half way through the rewrite of a pair, or through the undo of one:
 // the markers stay inside the text on their lines, and the history undoes and redoes what
 // was done.
