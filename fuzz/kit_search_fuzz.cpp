@@ -19,7 +19,9 @@
 // reference's matches between the place and where it began: the one it was due to find
 // starts before the first place after the stop from which forward steps agree whatever
 // came before. An expression is made of characters and of whole fragments that cost much
-// at some starts with cheap matches around them, such as (?:a|a)*c.
+// at some starts with cheap matches around them, such as (?:a|a)*c. Edits around CR LF
+// pairs, on matches among other places, and their undo and redo move markers as over plain
+// characters.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -31,6 +33,7 @@
 #include "fuzz_script.h"
 #include "kit/editor/edit_fakes.h"
 #include "kit/editor/edit_view.h"
+#include "kit/editor/mark_model.h"
 #include "kit/text/regex.h"
 
 using namespace zv;
@@ -596,6 +599,61 @@ void ViewSession(Script &s, const TKitString &text, const TKitString &pattern, c
   Check(!view.IsUpdating());
 }
 
+// Edits around CR LF pairs, with undo and redo among them, over a text whose lines end in
+// LF, CR LF or a lone CR: before each, a marker at every offset in a collection of each kind
+// (a search's range ends and the carets of views are such markers), which must go where the
+// plain model of the marker tests puts it, as if CR and LF were two plain characters. An
+// edit lands anywhere, on a line end or beside one, or on a match of the pattern.
+void PairEdits(Script &s, const TKitString &pattern, const TKitString &replacement, TKitEditSearchOptions opts,
+               TBounds budget) {
+  static const TKitString kPieces[] = {u"\r\n", u"\r", u"\n", u"a", u"b\r\n"};
+  const auto pieces = [&](int AMost) {
+    TKitString r;
+    for (int n = s.Pick(AMost + 1); n > 0; --n) r += kPieces[s.Pick(static_cast<int>(std::size(kPieces)))];
+    return r;
+  };
+  TKitEditDocument doc;
+  WithText(doc, pieces(12), budget);
+  test::MarkedEdits edits(doc);
+  for (int i = 0; i < 8 && s.More(); ++i) {
+    const TKitString &text = edits.Text();
+    const int len = static_cast<int>(text.size());
+    int at = s.Pick(len + 1);
+    int count = s.Pick(std::min(4, len - at) + 1);
+    const uint32_t where = s.Byte() % 3;
+    if (where == 1) {
+      std::vector<int> ends;
+      for (int k = 0; k < len; ++k)
+        if (text[static_cast<size_t>(k)] == u'\r' || text[static_cast<size_t>(k)] == u'\n') ends.push_back(k);
+      if (!ends.empty()) {
+        at = std::clamp(ends[static_cast<size_t>(s.Pick(static_cast<int>(ends.size())))] + s.Pick(3) - 1, 0, len);
+        count = std::min(count, len - at);
+      }
+    } else if (where == 2) {
+      try {
+        if (const auto st = doc.FindPatternFirst(at, -1, sdForward, opts, pattern)) {
+          at = st->FoundSegment.Start;
+          count = st->FoundSegment.Count;
+        }
+      } catch (const EKitRegExprError &) {
+      } catch (const EKitEditSearchStopped &) {
+      }
+    }
+    switch (s.Byte() % 5) {
+      case 0: edits.Insert(at, pieces(2)); break;
+      case 1: edits.Delete(at, count); break;
+      case 2: edits.Replace(at, count, s.Byte() % 2 ? pieces(2) : replacement); break;
+      case 3:
+        if (edits.CanUndo()) edits.Undo();
+        break;
+      case 4:
+        if (edits.CanRedo()) edits.Redo();
+        break;
+    }
+    Check(edits.Mismatch().empty());
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -617,5 +675,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   if (s.More()) ViewSession(s, text, pattern, replacement, opts, budget);
   if (s.More()) RangeReplaceAll(s, text, pattern, replacement, opts, budget);
   if (s.More()) LongRun(s, text, pattern, opts, budget);
+  if (s.More()) PairEdits(s, pattern, replacement, opts, budget);
   return 0;
 }

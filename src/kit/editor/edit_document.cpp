@@ -172,6 +172,29 @@ void TKitEditDocument::InCompound(int AAuthorID, TKitDocUndoInfoPtr AInfo, F ABo
   EndCompound(true);
 }
 
+void TKitEditDocument::MovingMarksAs(const TKitPlainEdit& AEdit, const std::function<void()>& ABody) {
+  // Inside an edit that moves them already, as an undo of a rewrite whose inner steps
+  // rewrite again.
+  if (FMarksHeld) {
+    ABody();
+    return;
+  }
+  // The deletion sees the lines as they are, the insertion those it leaves. Listeners and
+  // the views read the markers between the edits of ABody: there they only shift.
+  if (AEdit.Removed > 0) AnnounceMarkDeletion(AEdit.Start, AEdit.Removed);
+  FMarkManager.SetAside(AEdit.Start, AEdit.Removed);
+  FMarksHeld = true;
+  try {
+    ABody();
+  } catch (...) {
+    FMarksHeld = false;
+    FMarkManager.EndAside(AEdit.Start, AEdit.Added, false);
+    throw;
+  }
+  FMarksHeld = false;
+  FMarkManager.EndAside(AEdit.Start, AEdit.Added, true);
+}
+
 void TKitEditDocument::BeginUpdate() { ++FDelayedEventLock; }
 
 void TKitEditDocument::EndUpdate(bool AWithEvent) {
@@ -340,24 +363,12 @@ void TKitEditDocument::InsertChars(int AIdx, const char16_t* AChars, int ACount,
   KitCheckTextGrowth(count, ACount);
   if (ASplitCheck && AIdx >= 1 && AIdx <= count - 1 && FStorage.GetChar(AIdx) == kLF &&
       FStorage.GetChar(AIdx - 1) == kCR) {
-    // Between the CR and the LF of a pair: CR, the text, LF, as one undo step. The marks see
-    // only the text go in: through the rewrite of the pair they would be taken off the CR
-    // and the LF and put back after them.
-    const int lines = LinesCount();
-    InCompound(AAuthorID, std::move(AInfo), [&] {
-      {
-        FMarksHeld = true;
-        struct THold {
-          bool& Held;
-          ~THold() { Held = false; }
-        } hold{FMarksHeld};
-        DeleteChars(AIdx - 1, 2, nullptr, -1, false);
-        InsertChars(AIdx - 1, &kCR, 1, nullptr, -1, false);
-        InsertChars(AIdx, AChars, ACount, nullptr, -1, false);
-        InsertChars(AIdx + ACount, &kLF, 1, nullptr, -1, false);
-      }
-      FMarkManager.ContentInserted(AIdx, ACount, LinesCount() - lines, true);
-    });
+    // Between the CR and the LF of a pair: the pair becomes CR, the text, LF.
+    TKitCharArray pair(static_cast<size_t>(ACount) + 2);
+    pair.front() = kCR;
+    std::copy(AChars, AChars + ACount, pair.begin() + 1);
+    pair.back() = kLF;
+    RewritePair(AIdx - 1, 2, pair, {AIdx, 0, ACount}, AAuthorID, std::move(AInfo));
     return;
   }
   BeginUpdate();
@@ -370,7 +381,10 @@ void TKitEditDocument::InsertChars(int AIdx, const char16_t* AChars, int ACount,
     if (!FInUndo) Record(AAuthorID, AInfo, [&](int A, TKitDocUndoInfoPtr I) {
       FUndoManager.ContentInserted(AIdx, ACount, std::move(I), A);
     });
-    if (!FMarksHeld) FMarkManager.ContentInserted(AIdx, ACount, lines.Count);
+    if (FMarksHeld)
+      FMarkManager.Shift(AIdx, ACount);
+    else
+      FMarkManager.ContentInserted(AIdx, ACount, lines.Count);
     DoLinesChanged(lines.FirstLine, lines.Count);
     NotifyAfter([&](TKitDocumentListener& l) { l.AfterInsert(AIdx, ACount); }, dcInsert);
   } catch (...) {
@@ -426,14 +440,13 @@ void TKitEditDocument::DeleteChars(int AStart, int ACount, TKitDocUndoInfoPtr AI
     const bool startsOnLF = AStart >= 1 && FStorage.GetChar(AStart) == kLF && FStorage.GetChar(AStart - 1) == kCR;
     const bool endsOnCR = FStorage.GetChar(end - 1) == kCR && end < count && FStorage.GetChar(end) == kLF;
     if (startsOnLF || endsOnCR) {
-      // The cut pair is deleted whole and its other half put back, as one undo step.
-      // When both ends cut a pair, both halves come back and meet as a new pair.
-      InCompound(AAuthorID, std::move(AInfo), [&] {
-        const int from = startsOnLF ? AStart - 1 : AStart;
-        DeleteChars(from, (endsOnCR ? end + 1 : end) - from, nullptr, -1, false);
-        if (startsOnLF) InsertChars(from, &kCR, 1, nullptr, -1, false);
-        if (endsOnCR) InsertChars(startsOnLF ? from + 1 : from, &kLF, 1, nullptr, -1, false);
-      });
+      // The cut pair is deleted whole and its other half put back. When both ends cut a
+      // pair, both halves come back and meet as a new pair.
+      const int from = startsOnLF ? AStart - 1 : AStart;
+      TKitCharArray halves;
+      if (startsOnLF) halves.push_back(kCR);
+      if (endsOnCR) halves.push_back(kLF);
+      RewritePair(from, (endsOnCR ? end + 1 : end) - from, halves, {AStart, ACount, 0}, AAuthorID, std::move(AInfo));
       return;
     }
   }
@@ -447,7 +460,10 @@ void TKitEditDocument::DeleteChars(int AStart, int ACount, TKitDocUndoInfoPtr AI
     if (!FInUndo) Record(AAuthorID, AInfo, [&](int A, TKitDocUndoInfoPtr I) {
       FUndoManager.ContentDeleting(AStart, ACount, std::move(I), A);
     });
-    if (!FMarksHeld) FMarkManager.ContentDeleting(AStart, ACount);
+    if (FMarksHeld)
+      FMarkManager.Shift(AStart, -ACount);
+    else
+      FMarkManager.ContentDeleting(AStart, ACount);
     const TKitLinesChange lines = FLineManager.ContentDeleting(AStart, ACount);
     FStorage.Delete(AStart, ACount);
     changed = true;
@@ -460,6 +476,24 @@ void TKitEditDocument::DeleteChars(int AStart, int ACount, TKitDocUndoInfoPtr AI
     throw;
   }
   EndUpdate(true);
+}
+
+void TKitEditDocument::RewritePair(int AFrom, int ACount, const TKitCharArray& ANew, TKitPlainEdit AAsked,
+                                   int AAuthorID, TKitDocUndoInfoPtr AInfo) {
+  InCompound(AAuthorID, std::move(AInfo), [&] {
+    MovingMarksAs(AAsked, [&] {
+      const bool record = FUndoManager.InsideCompoundAction();
+      if (record) FUndoManager.BeginPairRewrite(AAsked);
+      try {
+        DeleteChars(AFrom, ACount, nullptr, -1, false);
+        InsertChars(AFrom, ANew.data(), static_cast<int>(ANew.size()), nullptr, -1, false);
+      } catch (...) {
+        if (record) FUndoManager.EndPairRewrite(false);
+        throw;
+      }
+      if (record) FUndoManager.EndPairRewrite(true);
+    });
+  });
 }
 
 void TKitEditDocument::ReplaceChars(int AStart, int ACount, const char16_t* AChars, int ANewCount,

@@ -362,6 +362,7 @@ class TKitEditDocument : public TKitCustomComponent {
   friend class TDeleteAction;
   friend class TInsertAction;
   friend class TCompoundAction;
+  friend class TPairRewriteAction;
   friend class TMarkCollection;
   friend class TMark;
   friend class TKitEditParserSchemeCollection;
@@ -419,6 +420,13 @@ class TKitEditDocument : public TKitCustomComponent {
                    bool ASplitCheck = true);
   void InsertSegment(int AIdx, const TKitSegment& ASeg, TKitDocUndoInfoPtr AInfo, int AAuthorID);
   void DeleteChars(int AStart, int ACount, TKitDocUndoInfoPtr AInfo, int AAuthorID, bool ASplitCheck = true);
+  // An edit that would cut a CR LF pair, made on the whole pair as one undo step: the
+  // ACount characters at AFrom become ANew, and the markers move as for AAsked.
+  void RewritePair(int AFrom, int ACount, const TKitCharArray& ANew, TKitPlainEdit AAsked, int AAuthorID,
+                   TKitDocUndoInfoPtr AInfo);
+  // Runs the edits of ABody with the markers moved once, as for AEdit, whatever ABody's
+  // own edits would do to them.
+  void MovingMarksAs(const TKitPlainEdit& AEdit, const std::function<void()>& ABody);
   void ReplaceChars(int AStart, int ACount, const char16_t* AChars, int ANewCount, TKitDocUndoInfoPtr AInfo,
                     int AAuthorID);
   void ReplaceSegment(int AStart, int ACount, const TKitSegment& ASeg, TKitDocUndoInfoPtr AInfo, int AAuthorID);
@@ -482,7 +490,8 @@ class TKitEditDocument : public TKitCustomComponent {
   std::unique_ptr<TKitEditParserBase> FParser;
   int FCompoundEditCnt = 0;
   bool FInUndo = false;
-  // While an edit rewrites a line-end pair, the marks wait for the one change it makes.
+  // While an edit rewrites a CR LF pair, the marks are set aside for the one change it
+  // stands for, and only shift with the rewrite's own edits.
   bool FMarksHeld = false;
   bool FReadOnly = false;
   int FChangesLockCnt = 0;

@@ -300,26 +300,40 @@ IKitMarkPtr TMarkCollection::EnumMarkersByOffset(int AStartOffset, int ACount, v
   return Enum(RangeOf(AStartOffset, ACount), AData, AEnumerator);
 }
 
-void TMarkCollection::ContentInserted(int AStart, int ACount, int ALinesAdded, bool APairSplit) {
+bool TMarkCollection::MovesAtInsertion(int AStart, int ACount) {
+  if (!FLineBound) return true;
+  // Line markers stay with the line unless the inserted text ends with a line break.
+  TLineManager& lines = Doc().FLineManager;
+  const int after = AStart + ACount;
+  return lines.GetLineStart(lines.GetLineByOffset(after)) == after;
+}
+
+void TMarkCollection::ContentInserted(int AStart, int ACount, int ALinesAdded) {
   if (FMarks.empty() || ACount == 0) return;
   int i = LastBefore(AStart) + 1;
   const int n = static_cast<int>(FMarks.size());
-  if (FLineBound && !APairSplit && i < n && FMarks[static_cast<size_t>(i)]->FPos == AStart) {
-    // Line markers stay with the line unless the inserted text ends with a line break.
-    TLineManager& lines = Doc().FLineManager;
-    const int after = AStart + ACount;
-    if (lines.GetLineStart(lines.GetLineByOffset(after)) != after)
-      while (i < n && FMarks[static_cast<size_t>(i)]->FPos == AStart) ++i;
-  }
+  if (i < n && FMarks[static_cast<size_t>(i)]->FPos == AStart && !MovesAtInsertion(AStart, ACount))
+    while (i < n && FMarks[static_cast<size_t>(i)]->FPos == AStart) ++i;
   for (; i < n; ++i) {
     TMark& m = *FMarks[static_cast<size_t>(i)];
     m.FPos += ACount;
-    if (!FLineBound || APairSplit)
+    if (!FLineBound)
       m.FLine = -1;
     else if (m.FLine >= 0)
       m.FLine += ALinesAdded;
   }
 }
+
+namespace {
+
+// The line whose text or line break holds AOffset: the offset of the LF of a CR LF pair,
+// which the index gives to the next line, lies inside the CR's line end.
+int LineHolding(TLineManager& ALines, int AOffset) {
+  const int line = ALines.GetLineByOffset(AOffset);
+  return line > 0 && ALines.GetLineStart(line) == AOffset + 1 ? line - 1 : line;
+}
+
+}  // namespace
 
 TMarkCollection::TRange TMarkCollection::Covered(int AStart, int ACount) {
   TLineManager& lines = Doc().FLineManager;
@@ -328,11 +342,11 @@ TMarkCollection::TRange TMarkCollection::Covered(int AStart, int ACount) {
   if (FLineBound && lines.GetLineStart(lines.GetLineByOffset(end)) == end) n = ACount + 1;
   TRange r = RangeOf(AStart, n);
   if (FLineBound && !(AStart == 0 && ACount == Doc().CharsCount())) {
-    const int line = lines.GetLineByOffset(AStart);
+    const int line = LineHolding(lines, AStart);
     const int length = lines.GetLineEnd(line) - lines.GetLineStart(line);
     if (length >= ACount)
       while (r.Lo < r.Hi && FMarks[static_cast<size_t>(r.Lo)]->FPos == AStart) ++r.Lo;
-    if (lines.GetLineByOffset(end) != line && length == 0)
+    if (LineHolding(lines, end) != line && length == 0)
       while (r.Hi > r.Lo && FMarks[static_cast<size_t>(r.Hi - 1)]->FPos == end) --r.Hi;
   }
   return r;
@@ -350,7 +364,7 @@ void TMarkCollection::ContentDeleting(int AStart, int ACount) {
   int line = -1;
   int removedLines = 0;
   if (FLineBound) {
-    line = lines.GetLineByOffset(AStart);
+    line = LineHolding(lines, AStart);
     removedLines = lines.GetLineByOffset(AStart + ACount) - line;
   }
   bool moved = false;
@@ -378,9 +392,61 @@ void TMarkCollection::ContentDeleting(int AStart, int ACount) {
   }
   // Kept line markers moved back to their line's start may now precede markers that lay
   // between that start and the deletion: restore the position order, stably.
-  if (moved)
-    std::stable_sort(FMarks.begin(), FMarks.end(),
-                     [](const std::shared_ptr<TMark>& a, const std::shared_ptr<TMark>& b) { return a->FPos < b->FPos; });
+  if (moved) SortByPos(0);
+}
+
+void TMarkCollection::SortByPos(int AFrom) {
+  const auto before = [](const std::shared_ptr<TMark>& a, const std::shared_ptr<TMark>& b) { return a->FPos < b->FPos; };
+  if (!std::is_sorted(FMarks.begin() + AFrom, FMarks.end(), before))
+    std::stable_sort(FMarks.begin() + AFrom, FMarks.end(), before);
+}
+
+void TMarkCollection::SetAside(int AStart, int ARemoved) {
+  FAsideFrom = FAsideLow = 0;
+  if (FMarks.empty()) return;
+  // The edit moves no marker before the line holding AStart (a kept line marker goes to
+  // that line's start at the lowest); the rewrite's edits may, and Shift sets those aside.
+  TLineManager& lines = Doc().FLineManager;
+  FAsideFrom = FAsideLow = FLineBound ? lines.GetLineStart(LineHolding(lines, AStart)) : AStart;
+  const int first = LastBefore(FAsideFrom) + 1;
+  for (size_t i = static_cast<size_t>(first); i < FMarks.size(); ++i) FMarks[i]->FAside = FMarks[i]->FPos;
+  ContentDeleting(AStart, ARemoved);
+  for (size_t i = static_cast<size_t>(first); i < FMarks.size(); ++i) {
+    TMark& m = *FMarks[i];
+    std::swap(m.FPos, m.FAside);
+    m.FLine = -1;
+  }
+  // The deletion may have put kept line markers before others; back where they stand, the
+  // markers are in their old order again.
+  SortByPos(first);
+}
+
+void TMarkCollection::Shift(int AStart, int ADelta) {
+  for (size_t i = static_cast<size_t>(FirstAfter(AStart)); i < FMarks.size(); ++i) {
+    TMark& m = *FMarks[i];
+    // The first move of one that the edit leaves where it is.
+    if (m.FPos < FAsideFrom && m.FAside < 0) m.FAside = m.FPos;
+    m.FPos = std::max(AStart, m.FPos + ADelta);
+    m.FLine = -1;
+  }
+  FAsideLow = std::min(FAsideLow, AStart);
+}
+
+void TMarkCollection::EndAside(int AStart, int AAdded, bool ADone) {
+  if (FMarks.empty()) return;
+  const int first = LastBefore(FAsideLow) + 1;
+  const bool atStart = ADone && AAdded > 0 && MovesAtInsertion(AStart, AAdded);
+  for (size_t i = static_cast<size_t>(first); i < FMarks.size(); ++i) {
+    TMark& m = *FMarks[i];
+    // A marker made meanwhile, or any after a rewrite that failed half way, stays where
+    // the edits made put it.
+    if (ADone && m.FAside >= 0) {
+      m.FPos = m.FAside + (m.FAside > AStart || (m.FAside == AStart && atStart) ? AAdded : 0);
+      m.FLine = -1;
+    }
+    m.FAside = -1;
+  }
+  SortByPos(first);
 }
 
 void TMarkCollection::Dispose(bool AWithEvents) {
@@ -433,12 +499,24 @@ TMarkCollection& TMarkManager::GetMarks(int AIdx) const {
   return *FMarks[static_cast<size_t>(AIdx)];
 }
 
-void TMarkManager::ContentInserted(int AStart, int ACount, int ALinesAdded, bool APairSplit) {
-  for (auto& c : FMarks) c->ContentInserted(AStart, ACount, ALinesAdded, APairSplit);
+void TMarkManager::ContentInserted(int AStart, int ACount, int ALinesAdded) {
+  for (auto& c : FMarks) c->ContentInserted(AStart, ACount, ALinesAdded);
 }
 
 void TMarkManager::ContentDeleting(int AStart, int ACount) {
   for (auto& c : FMarks) c->ContentDeleting(AStart, ACount);
+}
+
+void TMarkManager::SetAside(int AStart, int ARemoved) {
+  for (auto& c : FMarks) c->SetAside(AStart, ARemoved);
+}
+
+void TMarkManager::Shift(int AStart, int ADelta) {
+  for (auto& c : FMarks) c->Shift(AStart, ADelta);
+}
+
+void TMarkManager::EndAside(int AStart, int AAdded, bool ADone) {
+  for (auto& c : FMarks) c->EndAside(AStart, AAdded, ADone);
 }
 
 }  // namespace zv

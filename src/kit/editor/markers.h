@@ -99,6 +99,8 @@ class TMark : public IKitMark, public std::enable_shared_from_this<TMark> {
   int FKind = 0;
   bool FValid = true;
   int FPos;
+  // Where the marker goes once the document's rewrite of a pair is done; -1 outside one.
+  int FAside = -1;
   int FLine = -1;
   TKitString FName;
   TMarkCollection* FParent;
@@ -130,11 +132,18 @@ class TMarkCollection : public IKitMarkers, public std::enable_shared_from_this<
   IKitMarkPtr EnumMarkersByOffset(int AStartOffset, int ACount, void* AData,
                                   const TKitMarkEnumerator& AEnumerator) override;
 
-  // The document keeps the markers in step with its text. APairSplit: AStart was inside a
-  // line-end pair, which the text now stands between: no marker at AStart stays with its
-  // line there, and the lines of the markers moved are looked up again.
-  void ContentInserted(int AStart, int ACount, int ALinesAdded, bool APairSplit = false);
+  // The document keeps the markers in step with its text.
+  void ContentInserted(int AStart, int ACount, int ALinesAdded);
   void ContentDeleting(int AStart, int ACount);
+  // While the document makes an edit that would cut a CR LF pair on the whole pair: before
+  // it, SetAside sets aside where the edit's deletion of ARemoved characters at AStart puts
+  // each marker (those it removes go now); the document's own edits then only Shift them,
+  // keeping them inside the text; EndAside puts them where the deletion did, moved on by
+  // the edit's insertion of AAdded characters, or, when the rewrite failed half way
+  // (ADone false), leaves them where the edits made put them.
+  void SetAside(int AStart, int ARemoved);
+  void Shift(int AStart, int ADelta);
+  void EndAside(int AStart, int AAdded, bool ADone);
   // The markers a deletion covers; none when AWithKeep is set and this collection keeps them.
   TKitMarkArray GetMarksToDelete(int AStart, int ACount, bool AWithKeep);
   // Empties the collection (telling the listeners when asked) and leaves the document.
@@ -164,6 +173,10 @@ class TMarkCollection : public IKitMarkers, public std::enable_shared_from_this<
   TRange RangeOf(int64_t AStart, int64_t ACount) const;
   TRange LinesRange(int AStartLine, int ACount);
   TRange Covered(int AStart, int ACount);
+  // Whether markers at AStart move with the ACount characters inserted there.
+  bool MovesAtInsertion(int AStart, int ACount);
+  // Restores the position order of the markers from index AFrom on, stably.
+  void SortByPos(int AFrom);
   IKitMarkPtr Enum(TRange R, void* AData, const TKitMarkEnumerator& AEnumerator);
   TKitMarkArray Slice(TRange R) const;
   void Remove(TRange R);
@@ -178,6 +191,11 @@ class TMarkCollection : public IKitMarkers, public std::enable_shared_from_this<
   bool FKeepMarks;
   TMarkManager* FParent;
   std::vector<std::shared_ptr<TMark>> FMarks;
+  // While markers are set aside: those from FAsideFrom on were set aside, and those that
+  // the rewrite's edits moved from before it are set aside as they go; none before
+  // FAsideLow moved.
+  int FAsideFrom = 0;
+  int FAsideLow = 0;
 };
 
 class TMarkManager : public TObject {
@@ -191,8 +209,11 @@ class TMarkManager : public TObject {
   void SetDocument(TKitEditDocument* ADoc);
   TMarkCollection& GetMarks(int AIdx) const;
   int MarksCount() const { return static_cast<int>(FMarks.size()); }
-  void ContentInserted(int AStart, int ACount, int ALinesAdded, bool APairSplit = false);
+  void ContentInserted(int AStart, int ACount, int ALinesAdded);
   void ContentDeleting(int AStart, int ACount);
+  void SetAside(int AStart, int ARemoved);
+  void Shift(int AStart, int ADelta);
+  void EndAside(int AStart, int AAdded, bool ADone);
   TKitEditDocument* Doc() const { return FDoc; }
 
  private:

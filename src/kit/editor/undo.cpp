@@ -71,7 +71,7 @@ bool TInsertAction::Merge(TUndoActionPtr& ANewAction) {
 
 // --- TUndoActionList ---
 
-TUndoActionPtr TUndoActionList::Pop(std::deque<TUndoActionPtr>& S) {
+TUndoActionPtr TUndoActionList::Pop(TUndoStack& S) {
   ZV_ASSERT(!S.empty());
   TUndoActionPtr a = std::move(S.back());
   S.pop_back();
@@ -81,13 +81,20 @@ TUndoActionPtr TUndoActionList::Pop(std::deque<TUndoActionPtr>& S) {
 // --- TCompoundAction ---
 
 bool TCompoundAction::Merge(TUndoActionPtr& ANewAction) {
-  if (!Parent->InsideCompoundAction() || dynamic_cast<TCompoundAction*>(ANewAction.get()) != nullptr) return false;
-  ZV_ASSERT((dynamic_cast<TDeleteAction*>(ANewAction.get()) || dynamic_cast<TInsertAction*>(ANewAction.get())) &&
+  const bool rewrite = dynamic_cast<TPairRewriteAction*>(ANewAction.get()) != nullptr;
+  if (!Parent->InsideCompoundAction() || (dynamic_cast<TCompoundAction*>(ANewAction.get()) != nullptr && !rewrite))
+    return false;
+  ZV_ASSERT((rewrite || dynamic_cast<TDeleteAction*>(ANewAction.get()) ||
+             dynamic_cast<TInsertAction*>(ANewAction.get())) &&
             ANewAction->AuthorID == -1 && !ANewAction->Info);
+  Add(ANewAction);
+  return true;
+}
+
+void TCompoundAction::Add(TUndoActionPtr& ANewAction) {
   ZV_ASSERT(FActList.RedoCount() == 0);
   TUndoAction* top = FActList.TopUndo();
   if (top == nullptr || !top->Merge(ANewAction)) FActList.PushUndo(std::move(ANewAction));
-  return true;
 }
 
 TUndoActionPtr TCompoundAction::Exec() {
@@ -126,6 +133,20 @@ TUndoActionPtr TCompoundAction::TakeDone() {
   return done;
 }
 
+// --- TPairRewriteAction ---
+
+TUndoActionPtr TPairRewriteAction::Exec() {
+  if (!Whole) return TCompoundAction::Exec();
+  try {
+    Parent->Doc()->MovingMarksAs(Edit, [&] { TCompoundAction::Exec(); });
+  } catch (...) {
+    Whole = false;
+    throw;
+  }
+  Edit = Edit.Inverse();
+  return nullptr;
+}
+
 // --- TDummyAction ---
 
 bool TDummyAction::Merge(TUndoActionPtr& ANewAction) {
@@ -143,6 +164,10 @@ TUndoManager::TUndoManager(TKitEditDocument* ADoc, int ALimit) : FLimit(ALimit),
 void TUndoManager::Push(TUndoActionPtr ANew) {
   if (FLimit <= 0) {
     FDoc->UndoNotRecorded();
+    return;
+  }
+  if (FRewrite) {
+    FRewrite->Add(ANew);
     return;
   }
   if (FPendingCompound) PushAction(std::move(FPendingCompound));
@@ -193,7 +218,19 @@ void TUndoManager::EndCompoundAction() {
   FCompoundEdit = false;
 }
 
-bool TUndoManager::Find(const std::deque<TUndoActionPtr>& AStack, int AAuthorID) {
+void TUndoManager::BeginPairRewrite(TKitPlainEdit AAsked) {
+  ZV_ASSERT(FCompoundEdit && !FRewrite);
+  FRewrite = std::make_unique<TPairRewriteAction>(this, AAsked);
+}
+
+void TUndoManager::EndPairRewrite(bool AWhole) {
+  ZV_ASSERT(FRewrite);
+  std::unique_ptr<TPairRewriteAction> rewrite = std::move(FRewrite);
+  rewrite->Whole = AWhole;
+  if (rewrite->HasRemaining()) Push(std::move(rewrite));
+}
+
+bool TUndoManager::Find(const TUndoStack& AStack, int AAuthorID) {
   for (auto it = AStack.rbegin(); it != AStack.rend(); ++it)
     if ((*it)->AuthorID == AAuthorID || (*it)->IsAuthorsCommon) return true;
   return false;

@@ -2,8 +2,8 @@
 // deleting at consecutive places merge into one action, a compound edit becomes one action,
 // and each view (an author) undoes only what it may.
 #pragma once
-#include <deque>
 #include <memory>
+#include <vector>
 
 #include "kit/editor/gap_storage.h"
 
@@ -77,7 +77,9 @@ class TInsertAction : public TUndoAction {
   TGapStorage Store{10};
 };
 
-// Two stacks of actions; the tops are the back ends.
+// Two stacks of actions; the tops are the back ends. Vectors: an empty one takes no memory,
+// and each rewrite of a CR LF pair in a replace-all is a list of its own.
+using TUndoStack = std::vector<TUndoActionPtr>;
 class TUndoActionList {
  public:
   void PushUndo(TUndoActionPtr A) { FUndo.push_back(std::move(A)); }
@@ -87,7 +89,7 @@ class TUndoActionList {
   TUndoAction* TopUndo() const { return FUndo.empty() ? nullptr : FUndo.back().get(); }
   TUndoAction* TopRedo() const { return FRedo.empty() ? nullptr : FRedo.back().get(); }
   void CutRedo() { FRedo.clear(); }
-  void DeleteFirstUndo() { FUndo.pop_front(); }
+  void DeleteFirstUndo() { FUndo.erase(FUndo.begin()); }
   void SwapUndoRedo() { FUndo.swap(FRedo); }
   // ADest's undo stack becomes this redo stack, in the same order.
   void MoveRedoToUndoOf(TUndoActionList& ADest) {
@@ -97,13 +99,13 @@ class TUndoActionList {
   int UndoCount() const { return static_cast<int>(FUndo.size()); }
   int RedoCount() const { return static_cast<int>(FRedo.size()); }
   // Walks from the top towards the oldest action.
-  const std::deque<TUndoActionPtr>& UndoStack() const { return FUndo; }
-  const std::deque<TUndoActionPtr>& RedoStack() const { return FRedo; }
+  const TUndoStack& UndoStack() const { return FUndo; }
+  const TUndoStack& RedoStack() const { return FRedo; }
 
  private:
-  static TUndoActionPtr Pop(std::deque<TUndoActionPtr>& S);
-  std::deque<TUndoActionPtr> FUndo;
-  std::deque<TUndoActionPtr> FRedo;
+  static TUndoActionPtr Pop(TUndoStack& S);
+  TUndoStack FUndo;
+  TUndoStack FRedo;
 };
 
 // Recorded for a compound edit: the inner edits, undone as one step.
@@ -112,10 +114,38 @@ class TCompoundAction : public TUndoAction {
   using TUndoAction::TUndoAction;
   TUndoActionPtr Exec() override;
   bool Merge(TUndoActionPtr& ANewAction) override;
+  // Takes an inner action, merged into the last one when that one can absorb it.
+  void Add(TUndoActionPtr& ANewAction);
   // The inverses of the inner steps done before a failure, as one action of their own.
   TUndoActionPtr TakeDone() override;
   bool HasRemaining() const override { return FActList.UndoCount() > 0; }
   TUndoActionList FActList;
+};
+
+// An edit as it was asked for, before the document made it on a whole CR LF pair that it
+// would cut: Removed characters at Start give way to Added new ones. The markers move as
+// for this edit.
+struct TKitPlainEdit {
+  int Start = 0;
+  int Removed = 0;
+  int Added = 0;
+  TKitPlainEdit Inverse() const { return {Start, Added, Removed}; }
+};
+
+// Recorded for an edit that cut a CR LF pair: the document's edits of the whole pair,
+// undone as one step, with the markers moved as for the inverse of the edit asked for.
+class TPairRewriteAction : public TCompoundAction {
+ public:
+  TPairRewriteAction(TUndoManager* AParent, TKitPlainEdit AAsked)
+      : TCompoundAction(AParent, nullptr, -1), Edit(AAsked.Inverse()) {}
+  TUndoActionPtr Exec() override;
+  // Inside a compound action of its own: what follows it is recorded beside it.
+  bool Merge(TUndoActionPtr& /*ANewAction*/) override { return false; }
+  // The edit, as the markers see it, that Exec makes.
+  TKitPlainEdit Edit;
+  // False once the rewrite or a step of it failed half way: the markers then move as the
+  // edits that are left do.
+  bool Whole = true;
 };
 
 // A view's state change without a text change; only its author undoes it.
@@ -139,6 +169,11 @@ class TUndoManager : public TObject {
   void PushCustomAction(int AAuthorID, TKitDocUndoInfoPtr AOldInfo);
   void BeginCompoundAction(int AAuthorID, TKitDocUndoInfoPtr AOldInfo);
   void EndCompoundAction();
+  // Inside a compound action: the edits until the end are the document's rewrite of a CR LF
+  // pair for the edit asked for, recorded as one TPairRewriteAction.
+  void BeginPairRewrite(TKitPlainEdit AAsked);
+  // AWhole is false when the rewrite failed half way.
+  void EndPairRewrite(bool AWhole);
   bool InsideCompoundAction() const { return FCompoundEdit; }
 
   bool CanUndo(int AAuthorID) const { return !FCompoundEdit && Find(FActList.UndoStack(), AAuthorID); }
@@ -160,7 +195,7 @@ class TUndoManager : public TObject {
  private:
   void Push(TUndoActionPtr ANew);
   void PushAction(TUndoActionPtr ANew);
-  static bool Find(const std::deque<TUndoActionPtr>& AStack, int AAuthorID);
+  static bool Find(const TUndoStack& AStack, int AAuthorID);
   TKitDocUndoInfoPtr Step(bool AUndo, int AAuthorID, TKitDocUndoInfoPtr ANewInfo);
 
   int FLimit;
@@ -168,6 +203,8 @@ class TUndoManager : public TObject {
   // The open compound action until its first inner action is recorded: a compound edit
   // that changes nothing leaves the history, the redo stack included, as it was.
   TUndoActionPtr FPendingCompound;
+  // The rewrite of a pair being recorded, which takes the edits recorded meanwhile.
+  std::unique_ptr<TPairRewriteAction> FRewrite;
   TUndoActionList FActList;
   TKitEditDocument* FDoc;
 };

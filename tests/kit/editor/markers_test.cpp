@@ -5,6 +5,7 @@
 #include <random>
 
 #include "kit/editor/edit_document.h"
+#include "kit/editor/mark_model.h"
 #include "kit/editor/recording_listener.h"
 #include "support/error_of.h"
 
@@ -207,6 +208,250 @@ TEST(MarkersTest, RandomEditsKeepMarkersConsistent) {
       }
     }
   }
+}
+
+// The text with its line ends written out.
+std::string Shown(const std::u16string& AText) {
+  std::string r;
+  for (char16_t c : AText) r += c == u'\r' ? "\\r" : c == u'\n' ? "\\n" : std::string(1, static_cast<char>(c));
+  return r;
+}
+
+std::vector<int> Positions(const std::vector<IKitMarkPtr>& AMarks) {
+  std::vector<int> r;
+  for (const IKitMarkPtr& m : AMarks) r.push_back(m->get_IsValid() ? m->get_Pos() : -1);
+  return r;
+}
+
+// An edit beside or over a CR LF pair moves the markers as if CR and LF were two plain
+// characters, though the document deletes the pair whole and puts back what stays of it;
+// so does its undo. Markers kept inside deleted text (as a caret or a search's range end),
+// one at every offset of the text, their positions after the edit and after its undo
+// (-1: removed, for markers that are not kept).
+TEST(MarkersTest, MarkersBesideAPairMoveAsOverPlainCharacters) {
+  enum Op { kInsert, kDelete, kReplace };
+  struct Row {
+    const char16_t* Text;
+    Op Kind;
+    int At, Count;
+    const char16_t* By;
+    bool Keep;
+    const char16_t* Edited;
+    std::vector<int> After, Undone;
+  };
+  const Row rows[] = {
+      // Only the LF of the pair: the marker before it stays.
+      {u"\r\nA", kDelete, 1, 1, u"", true, u"\rA", {0, 1, 1, 2}, {0, 2, 2, 3}},
+      {u"\r\nA", kReplace, 1, 1, u"<>", true, u"\r<>A", {0, 3, 3, 4}, {0, 2, 2, 3}},
+      // Only the CR: none goes past the text left.
+      {u"A\r\n", kDelete, 1, 1, u"", true, u"A\n", {0, 1, 1, 2}, {0, 2, 2, 3}},
+      {u"A\r\n", kDelete, 1, 1, u"", false, u"A\n", {0, -1, 1, 2}, {0, -1, 2, 3}},
+      {u"A\r\nB", kDelete, 2, 2, u"", true, u"A\r", {0, 1, 2, 2, 2}, {0, 1, 4, 4, 4}},
+      // Both ends cut a pair.
+      {u"a\r\nb\r\nc", kDelete, 2, 3, u"", true, u"a\r\nc", {0, 1, 2, 2, 2, 2, 3, 4}, {0, 1, 5, 5, 5, 5, 6, 7}},
+      // Text between the CR and the LF, also as a replacement whose deletion made the pair:
+      // undone, the markers on the CR stay there (another view's caret at (0,1) of a\rx\nb).
+      {u"a\r\nb", kInsert, 2, 0, u"x", true, u"a\rx\nb", {0, 1, 3, 4, 5}, {0, 1, 2, 3, 4}},
+      {u"a\rx\nb", kReplace, 2, 1, u"yz", true, u"a\ryz\nb", {0, 1, 4, 4, 5, 6}, {0, 1, 3, 3, 4, 5}},
+  };
+  for (const Row& r : rows) {
+    TKitEditDocument doc;
+    doc.Insert(0, r.Text);
+    IKitMarkersPtr set = doc.CreateCustomMarkers(r.Keep, false, false);
+    std::vector<IKitMarkPtr> marks;
+    for (int p = 0; p <= doc.CharsCount(); ++p) marks.push_back(set->CreateMark(p));
+    if (r.Kind == kInsert) doc.Insert(r.At, r.By);
+    if (r.Kind == kDelete) doc.Delete(r.At, r.Count);
+    if (r.Kind == kReplace) doc.Replace(r.At, r.Count, r.By);
+    const std::string what = Shown(r.Text) + " at " + std::to_string(r.At);
+    EXPECT_EQ(KitSeqToStr(doc.Chars()), r.Edited) << what;
+    EXPECT_EQ(Positions(marks), r.After) << what;
+    doc.Undo();
+    EXPECT_EQ(KitSeqToStr(doc.Chars()), r.Text) << what;
+    EXPECT_EQ(Positions(marks), r.Undone) << what;
+    for (const IKitMarkPtr& m : marks) {
+      if (m->get_IsValid()) {
+        EXPECT_EQ(m->get_Line(), doc.GetLineByOffset(m->get_Pos())) << what;
+      }
+    }
+    doc.DetachCustomMarkers(set);
+  }
+}
+
+// Random inserts, deletes, replacements, undos and redos over texts whose lines end in LF,
+// CR LF or a lone CR, with a marker at every offset in a collection of each kind before
+// every step: each marker goes where the plain model puts it.
+TEST(MarkersTest, EveryEditAndItsUndoMovesMarkersAsThePlainModel) {
+  std::mt19937 rng(70);
+  const std::u16string pieces[] = {u"a", u"b", u"\n", u"\r\n", u"\r"};
+  const auto piecesText = [&](int n) {
+    std::u16string s;
+    for (int i = 0; i < n; ++i) s += pieces[rng() % std::size(pieces)];
+    return s;
+  };
+  for (int round = 0; round < 100; ++round) {
+    TKitEditDocument doc;
+    const std::u16string start = piecesText(static_cast<int>(rng() % 12));
+    doc.RefreshText(start.data(), static_cast<int>(start.size()));
+    test::MarkedEdits edits(doc);
+    for (int step = 0; step < 40; ++step) {
+      const int len = static_cast<int>(edits.Text().size());
+      const int op = static_cast<int>(rng() % 6);
+      const int at = static_cast<int>(rng() % (len + 1));
+      const int n = static_cast<int>(rng() % (std::min(5, len - at) + 1));
+      const char* name = "";
+      if (op == 0 || len == 0) {
+        edits.Insert(at, piecesText(1 + static_cast<int>(rng() % 3)));
+        name = "insert";
+      } else if (op == 1 && n > 0) {
+        edits.Delete(at, n);
+        name = "delete";
+      } else if (op == 2) {
+        edits.Replace(at, n, piecesText(static_cast<int>(rng() % 3)));
+        name = "replace";
+      } else if (op == 3 && edits.CanUndo()) {
+        edits.Undo();
+        name = "undo";
+      } else if (op == 4 && edits.CanRedo()) {
+        edits.Redo();
+        name = "redo";
+      } else {
+        continue;
+      }
+      ASSERT_EQ(edits.Mismatch(), "") << "round " << round << " step " << step << " " << name;
+    }
+  }
+}
+
+// Between the document's own edits of a pair it rewrites, listeners (a view that is not
+// frozen, in a compound edit that does not freeze it) read the markers and make new ones:
+// every marker lies inside the text on its line, and one made then goes where the edits
+// after it put it (here before the LF put back).
+TEST(MarkersTest, ListenersFindTheMarkersInsideTheTextWhileAPairIsRewritten) {
+  struct Reading : TKitDocumentListener {
+    TKitEditDocument* doc = nullptr;
+    std::vector<IKitMarkersPtr> sets;
+    int faults = 0;
+    IKitMarkPtr made;
+    void Read() {
+      for (const IKitMarkersPtr& set : sets)
+        for (int i = 0; i < set->get_Count(); ++i) {
+          const IKitMarkPtr m = set->Marks(i);
+          if (m->get_Pos() > doc->CharsCount() || m->get_Line() != doc->GetLineByOffset(m->get_Pos())) ++faults;
+        }
+    }
+    void AfterDelete(int, int) override {
+      Read();
+      if (!made) made = sets[0]->CreateMark(doc->CharsCount());
+    }
+    void AfterInsert(int, int) override { Read(); }
+  } reading;
+  TKitEditDocument doc;
+  doc.Insert(0, u"a\r\nb\r\n");
+  reading.doc = &doc;
+  reading.sets = {doc.CreateCustomMarkers(true, false, false), doc.CreateCustomMarkers(false, true, false),
+                  doc.Bookmarks()};
+  for (const IKitMarkersPtr& set : reading.sets)
+    for (int p = 0; p <= doc.CharsCount(); ++p) set->CreateMark(p);
+  doc.AddListener(&reading);
+  doc.BeginCompoundEdit(false);
+  doc.Delete(4, 1);  // the CR of the last pair: the pair goes first, then the LF comes back
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"a\r\nb\n");
+  ASSERT_NE(reading.made, nullptr);
+  EXPECT_EQ(reading.made->get_Pos(), 4);
+  doc.Insert(2, u"x");
+  doc.EndCompoundEdit(false);
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"a\rx\nb\n");
+  doc.Undo();
+  doc.Redo();
+  EXPECT_EQ(reading.faults, 0);
+  doc.RemoveListener(&reading);
+}
+
+// A listener that fails half way through the rewrite of a pair, or through the undo of one:
+// the markers stay inside the text on their lines, and the history undoes and redoes what
+// was done.
+TEST(MarkersTest, ARewriteThatFailsHalfWayLeavesTheMarkersInsideTheText) {
+  struct Failing : TKitDocumentListener {
+    bool armed = false;
+    void AfterDelete(int, int) override {
+      if (armed) throw EKitEditDocError("listener");
+    }
+  } failing;
+  const auto inside = [](TKitEditDocument& doc, const std::vector<IKitMarkPtr>& marks) {
+    for (const IKitMarkPtr& m : marks) {
+      if (!m->get_IsValid() || m->get_Pos() > doc.CharsCount() || m->get_Line() != doc.GetLineByOffset(m->get_Pos()))
+        return false;
+    }
+    return true;
+  };
+  TKitEditDocument doc;
+  doc.Insert(0, u"A\r\n");
+  doc.SetSavePoint();
+  IKitMarkersPtr set = doc.CreateCustomMarkers(true, false, false);
+  std::vector<IKitMarkPtr> marks;
+  for (int p = 0; p <= 3; ++p) marks.push_back(set->CreateMark(p));
+  doc.AddListener(&failing);
+  failing.armed = true;
+  EXPECT_THROW(doc.Delete(1, 1), EKitEditDocError);  // the pair went, the LF did not come back
+  failing.armed = false;
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A");
+  EXPECT_TRUE(inside(doc, marks));
+  doc.Undo();
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A\r\n");
+  EXPECT_TRUE(inside(doc, marks));
+  doc.Redo();
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A");
+
+  doc.Undo();
+  doc.Delete(2, 1);
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A\r");
+  failing.armed = true;
+  EXPECT_THROW(doc.Undo(), EKitEditDocError);  // the CR went, the pair did not come back
+  failing.armed = false;
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A");
+  EXPECT_TRUE(inside(doc, marks));
+  doc.Undo();
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A\r\n");
+  EXPECT_TRUE(inside(doc, marks));
+  // The part undone last is redone first, then the part the failed step did.
+  doc.Redo();
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A");
+  doc.Redo();
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A\r");
+  EXPECT_TRUE(inside(doc, marks));
+  EXPECT_FALSE(doc.CanRedo());
+  doc.RemoveListener(&failing);
+  doc.DetachCustomMarkers(set);
+}
+
+// What a user of the search meets: a backward replacement of the LF of a pair at the text's
+// start leaves the range's end before the CR, which is replaced next; a replace-all that
+// stops at a costly place right after a replaced CR names the place where the LF stands.
+TEST(MarkersTest, ASearchsRangeEndsBesideAPairFollowItsReplacements) {
+  TKitEditDocument doc;
+  doc.Insert(0, u"\r\nA");
+  TKitEditFindReplaceStatePtr st = doc.ReplacePatternFirst(3, -1, sdBackward, {soRegexp}, u"<>", u"\\W");
+  ASSERT_NE(st, nullptr);
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"\r<>A");
+  EXPECT_TRUE(doc.ReplacePatternNext(*st));
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"<><>A");
+  EXPECT_FALSE(doc.ReplacePatternNext(*st));
+
+  TKitEditDocument costly;
+  const std::u16string text = u"x\r\n" + std::u16string(14, u'a') + u" b";
+  costly.Insert(0, text);
+  costly.SetSearchStepBudget(4000);
+  int stoppedAt = -1, replaced = -1;
+  try {
+    costly.ReplacePatternAll(0, -1, sdForward, {soRegexp}, u"<>", u"\\n(?:a|a)*c|\\r");
+  } catch (const EKitEditSearchStopped& E) {
+    stoppedAt = E.Offset;
+    replaced = E.Replaced;
+  }
+  EXPECT_EQ(KitSeqToStr(costly.Chars()), u"x<>\n" + std::u16string(14, u'a') + u" b");
+  EXPECT_EQ(replaced, 1);
+  EXPECT_EQ(stoppedAt, 3);
 }
 
 }  // namespace
