@@ -22,7 +22,8 @@ constexpr uint32_t kMaxWindow = 0x3F;
 // The engine's way to the transport and the log for one call: it sends an APDU, receives
 // the next one and writes trace lines. While a request is received an abort ends the
 // exchange after every send; while an answer is sent the engine keeps sending until the
-// client acknowledges, so an abort must end its waits too.
+// client acknowledges, so an abort must end its waits too. The exchange belongs to the
+// client whose request began it: it ends as soon as that client has gone.
 class TLink {
  public:
   TLink(TTransferContext& TransferContext, TProtocolLayerAbstract& LowerLayer, bool AbortAfterSend)
@@ -38,7 +39,12 @@ class TLink {
   void Send(const TCOSEMpdu& Pdu) {
     PduStr octets;
     Pdu.EncodeToPduStr(octets);
-    FLower.Send(&FContext, octets);
+    // What goes after the client fell silent (its window again) answers nothing it sent.
+    if (FSilence)
+      FLower.SendWhenPolled(&FContext, octets);
+    else
+      FLower.Send(&FContext, octets);
+    FLower.CheckPeer(&FContext);
     if (FAbortAfterSend) CheckUserAbort();
   }
 
@@ -56,6 +62,7 @@ class TLink {
       // engine would send its stream again and again.
       CheckUserAbort();
     }
+    FSilence = buffer.empty();
     if (buffer.empty()) return nullptr;
     COSEMpduPtr pdu;
     try {
@@ -87,6 +94,8 @@ class TLink {
   TTransferContext& FContext;
   TProtocolLayerAbstract& FLower;
   bool FAbortAfterSend;
+  // The last receive brought nothing.
+  bool FSilence = false;
 };
 
 // The engine of one exchange, in the server role, with the context's settings; the context

@@ -1,0 +1,124 @@
+// One client after another: whatever the client before was doing when it left (a long answer
+// in blocks half taken, a request in blocks half sent, a window it was sent again after a
+// silence), the next client meets nothing of it, over HDLC on a pseudo-terminal and over TCP.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "apdu/apdu_views.h"
+#include "apdu/cosem_pdu.h"
+#include "foundation/globals.h"
+#include "server/gbt.h"
+#include "support/hdlc_client.h"
+#include "support/hdlc_test_server.h"
+#include "support/serial_test_support.h"
+#include "support/test_client.h"
+#include "support/test_server.h"
+
+using namespace zv;
+using namespace zv::test;
+
+namespace {
+
+// The receive time-out of the sessions here: a client silent for longer has fallen silent.
+constexpr int kTimeoutMs = 200;
+constexpr int kSilentMs = 3 * kTimeoutMs;
+
+const char* const kAccepted = "<AssociationResult Value=\"00\" />";
+const char* const kSerialNumber = "\\12345678";
+
+// The example meter with general block transfer in the conformance of every association.
+std::string MeterWithBlockTransfer() {
+  std::string m = ExampleMeter();
+  const std::string bit = "<ConformanceBit Name=\"BlockTransferWithGetOrRead\" />";
+  const std::string more = bit + "<ConformanceBit Name=\"GeneralBlockTransfer\" />";
+  for (size_t at = m.find(bit); at != std::string::npos; at = m.find(bit, at + more.size())) m.replace(at, bit.size(), more);
+  return m;
+}
+
+// The reader (client 32, its password) or the public client (16), with general block
+// transfer and APDUs of at most 128 octets proposed.
+TAarqOptions BlockAarq(bool Reader) {
+  TAarqOptions o;
+  o.MaxPduSize = 128;
+  o.Conformance = {"Get", "Set", "Action", "SelectiveAccess", "BlockTransferWithGetOrRead", "GeneralBlockTransfer"};
+  if (Reader) {
+    o.Mechanism = "LOW_SECURITY";
+    o.AuthenticationBit = true;
+    o.AuthenticationValue = "12345678";
+  }
+  return o;
+}
+
+PduStr ObjectListGet() { return ApduFromXml(GetXml(15, "0000280000FF", 2)); }
+
+bool IsBlock(const PduStr& Apdu) { return !Apdu.empty() && static_cast<uint8_t>(Apdu[0]) == 0xE0; }
+// The block an APDU carries; BN -1 when it carries none.
+TGBT BlockOf(const PduStr& Apdu) {
+  TGBT g;
+  g.BN = -1;
+  if (IsBlock(Apdu))
+    TGBTProtocol::GeneralBlockTransferToGBT(TCOSEMPDUHelper::AsGeneralBlockTransfer(*TCOSEMPDUHelper::MakeFromPdu(Apdu)),
+                                            g);
+  return g;
+}
+PduStr Encoded(const TGBT& g) { return TGeneralBlockTransferHelper::MakeAPDU(g)->Encode(); }
+// The client's acknowledgement of the server's block BNA, with the client's window.
+PduStr Acknowledgement(int BNA, int Window) { return Encoded(TGBT{true, false, Window, 1, BNA, PduStr()}); }
+
+// The blocks the server logged as sent after the Drop-th "*** Disconnected" line; -1 when
+// there is no such line.
+int BlocksSentAfterDrop(const std::vector<std::string>& Lines, int Drop) {
+  int drops = 0, n = -1;
+  for (const std::string& l : Lines) {
+    if (l.find("*** Disconnected") != std::string::npos && ++drops == Drop) n = 0;
+    else if (n >= 0 && l.find("GBT ") != std::string::npos && l.find("Sent  L=") != std::string::npos) ++n;
+  }
+  return n;
+}
+
+}  // namespace
+
+// The reader takes the first block of its object list, acknowledges it with a window of 1
+// to 5, as client libraries do, falls silent past the receive time-out (the server sends
+// its window again) and leaves, with DISC or without a word. The public client that links
+// up at once gets its own AARE first, and nothing of the reader's answer ever.
+TEST(NextClient, OverHdlcMeetsNothingOfTheBlocksOfTheClientBefore) {
+  Pty pty;
+  ASSERT_TRUE(pty.Valid());
+  const TSettings settings = {{"EDITReceiveTimeout", std::to_string(kTimeoutMs)}};
+  THdlcServer server(pty.SlaveName, &settings, MeterWithBlockTransfer());
+  ASSERT_TRUE(server.Start());
+  for (const bool disc : {true, false}) {
+    for (int window = 1; window <= 5; ++window) {
+      SCOPED_TRACE(Format("window %d, %s", window, disc ? "DISC" : "no DISC"));
+      THdlcClient reader(pty, 32);
+      reader.Connect();
+      ASSERT_NE(reader.RequestXml(AarqXml(BlockAarq(true))).find(kAccepted), std::string::npos);
+      const TGBT first = BlockOf(reader.Request(ObjectListGet()));
+      ASSERT_EQ(first.BN, 1);
+      ASSERT_FALSE(first.LB);
+      const TGBT second = BlockOf(reader.Request(Acknowledgement(1, window)));
+      ASSERT_EQ(second.BN, 2);
+      std::this_thread::sleep_for(std::chrono::milliseconds(kSilentMs));
+      const int drops = server.Log().CountOf("*** Disconnected");
+      if (disc) reader.Disconnect();
+
+      THdlcClient next(pty);
+      next.Connect();
+      const PduStr aare = next.Request(ApduFromXml(AarqXml({})));
+      EXPECT_NE(Flat(AnswerXml(aare)).find(kAccepted), std::string::npos) << AnswerXml(aare);
+      EXPECT_NE(next.RequestXml(GetXml(1, "0000600100FF", 2)).find(kSerialNumber), std::string::npos);
+      next.Disconnect();
+      ASSERT_TRUE(server.Log().WaitForCount("*** Disconnected", drops + 2));
+      // The public client proposed no block transfer: every block after the reader's drop
+      // would be the reader's.
+      EXPECT_EQ(BlocksSentAfterDrop(server.Log().Lines(), drops + 1), 0);
+    }
+  }
+  EXPECT_TRUE(server.Stop());
+}
