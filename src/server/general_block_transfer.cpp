@@ -72,22 +72,26 @@ class TLink {
       buffer.clear();
       throw;
     }
-    // The HDLC link waits for an answer to each frame: nothing answers a block in the
-    // middle of a stream, so the link is let go at once.
+    // Nothing answers a block in the middle of a stream.
     if (TCOSEMPDUHelper::IsGeneralBlockTransfer(*pdu) &&
-        TGeneralBlockTransferHelper::Streaming(TCOSEMPDUHelper::AsGeneralBlockTransfer(*pdu)) &&
-        FContext.CommunicationProfileInfo.Profile == cpHDLC)
-      FLower.Send(&FContext, PduStr());
+        TGeneralBlockTransferHelper::Streaming(TCOSEMPDUHelper::AsGeneralBlockTransfer(*pdu)))
+      LetGo();
     return pdu;
   }
 
   // An abort block of the client: answered with one when the settings say so, else let
-  // pass (an HDLC link is released, as nothing will answer).
+  // pass.
   void AnswerAbort(TGBTProtocol& Engine) {
     if (FContext.GeneralBlockTransferInfo.AnswerAbortToAbort)
       Engine.SendAbortGBT(SendProc());
-    else if (FContext.CommunicationProfileInfo.Profile == cpHDLC)
-      FLower.Send(&FContext, PduStr());
+    else
+      LetGo();
+  }
+
+  // The HDLC link waits for an answer to each frame the client sends: one that nothing
+  // answers lets it go, and the link answers the client's poll with RR.
+  void LetGo() {
+    if (FContext.CommunicationProfileInfo.Profile == cpHDLC) FLower.Send(&FContext, PduStr());
   }
 
  private:
@@ -206,9 +210,11 @@ void TGeneralBlockTransfer::SendPdu(TTransferContext& TransferContext, TProtocol
   TLink link(TransferContext, LowerLayer, false);
   try {
     if (TransferContext.Confirmed) {
-      // What the client's acknowledgements carry is not a request.
+      // What the client's acknowledgements carry is not a request. The exchange ends with
+      // the acknowledgement of the last block, which nothing answers.
       PduStr acknowledgements;
       engine->ApplicationLayerGBT(nullptr, link.RecFunc(), link.SendProc(), acknowledgements);
+      link.LetGo();
     } else {
       engine->ApplicationLayerGBTSendUnconfirmed(link.SendProc());
       TransferContext.GBTProtocol.reset();

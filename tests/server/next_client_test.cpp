@@ -67,8 +67,9 @@ TGBT BlockOf(const PduStr& Apdu) {
   return g;
 }
 PduStr Encoded(const TGBT& g) { return TGeneralBlockTransferHelper::MakeAPDU(g)->Encode(); }
-// The client's acknowledgement of the server's block BNA, with the client's window.
-PduStr Acknowledgement(int BNA, int Window) { return Encoded(TGBT{true, false, Window, 1, BNA, PduStr()}); }
+// The client's acknowledgement of the server's block BNA, with the client's window: its
+// block BN, which has no data and ends the client's side.
+PduStr Acknowledgement(int BN, int BNA, int Window) { return Encoded(TGBT{true, false, Window, BN, BNA, PduStr()}); }
 
 // The blocks the server logged as sent after the Drop-th "*** Disconnected" line; -1 when
 // there is no such line.
@@ -102,7 +103,7 @@ TEST(NextClient, OverHdlcMeetsNothingOfTheBlocksOfTheClientBefore) {
       const TGBT first = BlockOf(reader.Request(ObjectListGet()));
       ASSERT_EQ(first.BN, 1);
       ASSERT_FALSE(first.LB);
-      const TGBT second = BlockOf(reader.Request(Acknowledgement(1, window)));
+      const TGBT second = BlockOf(reader.Request(Acknowledgement(1, 1, window)));
       ASSERT_EQ(second.BN, 2);
       std::this_thread::sleep_for(std::chrono::milliseconds(kSilentMs));
       const int drops = server.Log().CountOf("*** Disconnected");
@@ -121,4 +122,51 @@ TEST(NextClient, OverHdlcMeetsNothingOfTheBlocksOfTheClientBefore) {
     }
   }
   EXPECT_TRUE(server.Stop());
+}
+
+// Over HDLC the server speaks only when polled: the window it sends again once the client
+// has been silent for the receive time-out answers the client's poll, not a request the
+// client starts. A client that took the last block without acknowledging it and sends a
+// new request gets the answer to that request; a client that stays in the stream and
+// polls gets the window again, and the exchange goes on.
+TEST(NextClient, OverHdlcAWindowSentAgainAnswersAPollOnly) {
+  Pty pty;
+  ASSERT_TRUE(pty.Valid());
+  const TSettings settings = {{"EDITReceiveTimeout", std::to_string(kTimeoutMs)}};
+  THdlcServer server(pty.SlaveName, &settings, MeterWithBlockTransfer());
+  ASSERT_TRUE(server.Start());
+  THdlcClient client(pty);
+  client.Connect();
+  ASSERT_NE(client.RequestXml(AarqXml(BlockAarq(false))).find(kAccepted), std::string::npos);
+
+  // The last block taken and not acknowledged; a new request after a silence.
+  TGBT block = BlockOf(client.Request(ObjectListGet()));
+  ASSERT_EQ(block.BN, 1);
+  for (int bn = 1; !block.LB && block.BN > 0; ++bn) block = BlockOf(client.Request(Acknowledgement(bn, block.BN, 1)));
+  ASSERT_TRUE(block.LB);
+  const int last = block.BN;
+  ASSERT_GE(last, 3);
+  std::this_thread::sleep_for(std::chrono::milliseconds(kSilentMs));
+  const std::string answer = client.RequestXml(GetXml(1, "0000600100FF", 2));
+  EXPECT_NE(answer.find(kSerialNumber), std::string::npos) << answer;
+  EXPECT_TRUE(server.Log().WaitForText("*** New service started by peer"));
+
+  // In the stream: each block polled for after a silence comes again.
+  block = BlockOf(client.Request(ObjectListGet()));
+  ASSERT_EQ(block.BN, 1);
+  int bn = 1;
+  for (; !block.LB && block.BN > 0; ++bn) {
+    const int taken = block.BN;
+    block = BlockOf(client.Request(Acknowledgement(bn, taken, 1)));
+    ASSERT_EQ(block.BN, taken + 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(kSilentMs));
+    EXPECT_EQ(BlockOf(client.Poll()).BN, taken + 1);
+  }
+  EXPECT_EQ(block.BN, last);
+  // The last block acknowledged ends the exchange; the link goes on.
+  EXPECT_EQ(AnswerXml(client.Request(Acknowledgement(bn, last, 1))), "<no answer>");
+  const std::string next = client.RequestXml(GetXml(1, "0000600100FF", 2));
+  EXPECT_NE(next.find(kSerialNumber), std::string::npos) << next;
+  EXPECT_TRUE(server.Stop());
+  EXPECT_EQ(server.Log().CountOf("HDLC Disconnected"), 0);
 }
