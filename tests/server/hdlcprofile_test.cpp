@@ -206,9 +206,9 @@ TEST(HdlcProfile, ABlockTransferThatBreaksARuleIsAnswered) {
 }
 
 // A client that streams blocks past the bound, each with more to come, and then only polls
-// gets its answer once it has been silent for the receive time-out, as over TCP. Each
-// block within the bound fills the server's window and is acknowledged; the one past it is
-// let go with RR.
+// gets its answer once it has been silent for the receive time-out of the settings, as
+// over TCP. Each block within the bound fills the server's window and is acknowledged; the
+// one past it is let go with RR.
 TEST(HdlcProfile, AStreamPastTheBoundThatNeverEndsIsAnswered) {
   Pty pty;
   ASSERT_TRUE(pty.Valid());
@@ -227,11 +227,14 @@ TEST(HdlcProfile, AStreamPastTheBoundThatNeverEndsIsAnswered) {
     const PduStr answer = client.Request(TGeneralBlockTransferHelper::MakeAPDU(g)->Encode());
     ASSERT_EQ(answer.empty(), bn == 11) << bn;
   }
+  const auto t = Clock::now();
   PduStr answer;
   for (int poll = 0; poll < 200 && answer.empty(); ++poll) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     answer = client.Poll();
   }
+  // The time-out of 300 ms, not the default of 5 s.
+  EXPECT_LT(MsSince(t), 4000);
   EXPECT_EQ(Flat(AnswerXml(answer)),
             "<ExceptionResponse><StateError Value=\"ServiceNotAllowed\" /><ServiceError Value=\"PduTooLong\" />"
             "</ExceptionResponse>");

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <random>
 #include <string>
 #include <thread>
@@ -82,6 +83,21 @@ int BlocksSentAfterDrop(const std::vector<std::string>& Lines, int Drop) {
   return n;
 }
 
+// Prints the session's log when the test has failed, for the reader of a rare failure.
+class TLogOnFailure {
+ public:
+  explicit TLogOnFailure(TLogPump& Log) : FLog(Log) {}
+  ~TLogOnFailure() {
+    if (!::testing::Test::HasFailure()) return;
+    std::string text;
+    for (const std::string& l : FLog.Lines()) text += l + "\n";
+    std::fprintf(stderr, "The session's log:\n%s", text.c_str());
+  }
+
+ private:
+  TLogPump& FLog;
+};
+
 }  // namespace
 
 // The reader takes the first block of its object list, acknowledges it with a window of 1
@@ -94,6 +110,7 @@ TEST(NextClient, OverHdlcMeetsNothingOfTheBlocksOfTheClientBefore) {
   const TSettings settings = {{"EDITReceiveTimeout", std::to_string(kTimeoutMs)}};
   THdlcServer server(pty.SlaveName, &settings, MeterWithBlockTransfer());
   ASSERT_TRUE(server.Start());
+  TLogOnFailure dump(server.Log());
   for (const bool disc : {true, false}) {
     for (int window = 1; window <= 5; ++window) {
       SCOPED_TRACE(Format("window %d, %s", window, disc ? "DISC" : "no DISC"));
@@ -135,6 +152,7 @@ TEST(NextClient, OverHdlcAWindowSentAgainAnswersAPollOnly) {
   const TSettings settings = {{"EDITReceiveTimeout", std::to_string(kTimeoutMs)}};
   THdlcServer server(pty.SlaveName, &settings, MeterWithBlockTransfer());
   ASSERT_TRUE(server.Start());
+  TLogOnFailure dump(server.Log());
   THdlcClient client(pty);
   client.Connect();
   ASSERT_NE(client.RequestXml(AarqXml(BlockAarq(false))).find(kAccepted), std::string::npos);
@@ -169,4 +187,37 @@ TEST(NextClient, OverHdlcAWindowSentAgainAnswersAPollOnly) {
   EXPECT_NE(next.find(kSerialNumber), std::string::npos) << next;
   EXPECT_TRUE(server.Stop());
   EXPECT_EQ(server.Log().CountOf("HDLC Disconnected"), 0);
+}
+
+// The same over TCP: the reader's window, sent again after its silence, goes nowhere once
+// it has closed, and the client after it meets its own AARE first.
+TEST(NextClient, OverTcpMeetsNothingOfTheBlocksOfTheClientBefore) {
+  TTestServer server(MeterWithBlockTransfer(), {{"EDITReceiveTimeout", std::to_string(kTimeoutMs)}});
+  ASSERT_TRUE(server.Start());
+  TLogOnFailure dump(server.Log());
+  for (int window = 1; window <= 5; ++window) {
+    SCOPED_TRACE(Format("window %d", window));
+    const int drops = server.Log().CountOf("*** Disconnected");
+    {
+      TTestClient reader;
+      reader.ClientSAP = 32;
+      ASSERT_TRUE(reader.Connect("127.0.0.1", server.Port()));
+      ASSERT_NE(Flat(reader.RequestXml(AarqXml(BlockAarq(true)))).find(kAccepted), std::string::npos);
+      ASSERT_TRUE(reader.SendApdu(ObjectListGet()));
+      ASSERT_EQ(BlockOf(reader.ReceiveApdu()).BN, 1);
+      ASSERT_TRUE(reader.SendApdu(Acknowledgement(1, 1, window)));
+      ASSERT_EQ(BlockOf(reader.ReceiveApdu()).BN, 2);
+      std::this_thread::sleep_for(std::chrono::milliseconds(kSilentMs));
+    }
+    TTestClient next;
+    ASSERT_TRUE(next.Connect("127.0.0.1", server.Port()));
+    ASSERT_TRUE(next.SendApdu(ApduFromXml(AarqXml({}))));
+    const PduStr aare = next.ReceiveApdu();
+    EXPECT_NE(Flat(AnswerXml(aare)).find(kAccepted), std::string::npos) << AnswerXml(aare);
+    EXPECT_NE(Flat(next.RequestXml(GetXml(1, "0000600100FF", 2))).find(kSerialNumber), std::string::npos);
+    next.Close();
+    ASSERT_TRUE(server.Log().WaitForCount("*** Disconnected", drops + 2));
+    EXPECT_EQ(BlocksSentAfterDrop(server.Log().Lines(), drops + 1), 0);
+  }
+  EXPECT_EQ(server.Log().CountOf("*** EXCEPTION"), 0);
 }
