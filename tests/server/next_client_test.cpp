@@ -3,17 +3,26 @@
 // silence), the next client meets nothing of it, over HDLC on a pseudo-terminal and over TCP.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "apdu/apdu_views.h"
 #include "apdu/cosem_pdu.h"
 #include "foundation/globals.h"
+#include "foundation/ini_file.h"
+#include "server/application_process.h"
 #include "server/gbt.h"
+#include "server/settings.h"
 #include "support/hdlc_client.h"
 #include "support/hdlc_test_server.h"
 #include "support/serial_test_support.h"
@@ -220,4 +229,160 @@ TEST(NextClient, OverTcpMeetsNothingOfTheBlocksOfTheClientBefore) {
     EXPECT_EQ(BlocksSentAfterDrop(server.Log().Lines(), drops + 1), 0);
   }
   EXPECT_EQ(server.Log().CountOf("*** EXCEPTION"), 0);
+}
+
+namespace {
+
+// A session stack played by the test: client A's requests, A's drop at one chosen point of
+// a pass, then client B's requests. As the TCP layer holds the next client, B comes only
+// once the session has told the stack that it ended the association of A's drop.
+class TPlayedStack final : public TSessionStack {
+ public:
+  enum TPoint { BeforeTheCount, AfterTheCount, WhenTheDropsAreTaken, AtTheConnectedTest, InAReceive };
+
+  TPlayedStack(const TSessionStackCallbacks& Callbacks, TPoint Point, std::vector<PduStr> A, std::vector<PduStr> B)
+      : FCallbacks(Callbacks), FPoint(Point), FLower(*this), FTop(*this) {
+    FRequests[0] = std::move(A);
+    FRequests[1] = std::move(B);
+  }
+
+  TProtocolLayerAbstract& Top() override { return FTop; }
+  TProtocolLayerAbstract& Lower() override { return FLower; }
+  void WaitForActivity(int64_t) override { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+  uint64_t Drops() const override {
+    const uint64_t before = FDrops;
+    DropAt(BeforeTheCount);
+    const uint64_t after = FDrops;
+    DropAt(AfterTheCount);
+    return FPoint == AfterTheCount ? before : after;
+  }
+  void DropsTaken(uint64_t Count) override {
+    DropAt(WhenTheDropsAreTaken);
+    FTaken = Count;
+  }
+
+  // The answers to B's requests, once each has one (at most 10 s).
+  std::vector<PduStr> AnswersOfB() {
+    std::unique_lock<std::mutex> g(FMutex);
+    FCv.wait_for(g, std::chrono::seconds(10), [this] { return FAnswers[1].size() >= FRequests[1].size(); });
+    return FAnswers[1];
+  }
+  std::vector<PduStr> AnswersOfA() {
+    std::lock_guard<std::mutex> g(FMutex);
+    return FAnswers[0];
+  }
+
+ private:
+  class TLower final : public TProtocolLayerAbstract {
+   public:
+    explicit TLower(TPlayedStack& S) : FS(S) {}
+    bool IsConnected() override {
+      FS.DropAt(AtTheConnectedTest);
+      return !FS.FDropped || FS.FTaken >= FS.FDrops;
+    }
+
+   private:
+    TPlayedStack& FS;
+  };
+  class TTop final : public TProtocolLayerAbstract {
+   public:
+    explicit TTop(TPlayedStack& S) : FS(S) {}
+    PduStr Rec(TLinkAddresses* TransferContext) override {
+      FS.DropAt(InAReceive);
+      const int client = FS.FDropped ? 1 : 0;
+      if (FS.FNext[client] >= FS.FRequests[client].size() || !FS.FLower.IsConnected()) throw ENoResponse();
+      TransferContext->ClientId = 16;
+      TransferContext->ServerId = 1;
+      return FS.FRequests[client][FS.FNext[client]++];
+    }
+    void Send(TLinkAddresses*, const PduStr& s) override {
+      {
+        std::lock_guard<std::mutex> g(FS.FMutex);
+        FS.FAnswers[FS.FDropped ? 1 : 0].push_back(s);
+      }
+      FS.FCv.notify_all();
+    }
+
+   private:
+    TPlayedStack& FS;
+  };
+
+  // A leaves at the chosen point, once it has its answers.
+  void DropAt(TPoint Point) const {
+    if (Point != FPoint || FDropped) return;
+    {
+      std::lock_guard<std::mutex> g(FMutex);
+      if (FAnswers[0].size() < FRequests[0].size()) return;
+    }
+    FDropped = true;
+    if (FCallbacks.OnDisconnected) FCallbacks.OnDisconnected(const_cast<TLower*>(&FLower));
+    ++FDrops;
+  }
+
+  TSessionStackCallbacks FCallbacks;
+  TPoint FPoint;
+  std::vector<PduStr> FRequests[2];
+  size_t FNext[2] = {0, 0};
+  mutable std::mutex FMutex;
+  std::condition_variable FCv;
+  std::vector<PduStr> FAnswers[2];
+  mutable bool FDropped = false;
+  mutable uint64_t FDrops = 0;
+  uint64_t FTaken = 0;
+  TLower FLower;
+  TTop FTop;
+};
+
+}  // namespace
+
+// Wherever in a pass a client's drop lands (before the session counts the drops, between
+// counting them and making the fresh context, when it tells the stack, at the connected
+// test or in a receive), the next client is served from a fresh association: its AARQ is
+// accepted, and its association lasts.
+TEST(NextClient, ADropAnywhereInAPassLeavesNoAssociationBehind) {
+  char dir[] = "/tmp/zv_nextclient_XXXXXX";
+  ASSERT_TRUE(mkdtemp(dir));
+  {
+    TIniFile ini(std::string(dir) + "/settings.ini");
+    ini.WriteString("FormPreferences", "RBTCPSelected", "1");
+    TFormPreferences::SetIniFile(&ini);
+    TLogPump log;
+    TLogicalDeviceWrapper holder;
+    holder.SetLogicalDevice(TMiscHelpers::MakeLogicalDevice(ExampleMeter()));
+    const std::vector<PduStr> requests = {ApduFromXml(AarqXml({})), ApduFromXml(GetXml(1, "0000600100FF", 2))};
+    const std::pair<TPlayedStack::TPoint, const char*> points[] = {
+        {TPlayedStack::BeforeTheCount, "before the count"},
+        {TPlayedStack::AfterTheCount, "after the count"},
+        {TPlayedStack::WhenTheDropsAreTaken, "when the drops are taken"},
+        {TPlayedStack::AtTheConnectedTest, "at the connected test"},
+        {TPlayedStack::InAReceive, "in a receive"}};
+    for (const auto& [point, name] : points) {
+      SCOPED_TRACE(name);
+      std::atomic<TPlayedStack*> stack{nullptr};
+      TApplicationProcessOptions options;
+      options.DeviceHolder = &holder;
+      options.MakeStack = [&](const TSessionStackCallbacks& Callbacks) {
+        auto s = std::make_unique<TPlayedStack>(Callbacks, point, requests, requests);
+        stack = s.get();
+        return std::unique_ptr<TSessionStack>(std::move(s));
+      };
+      TApplicationProcess process(options);
+      AbortRequested = false;
+      process.Run(TApplicationProcessJob{});
+      const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!stack && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      ASSERT_TRUE(stack.load());
+      const std::vector<PduStr> b = stack.load()->AnswersOfB();
+      const std::vector<PduStr> a = stack.load()->AnswersOfA();
+      AbortRequested = true;
+      for (const std::vector<PduStr>& answers : {a, b}) {
+        ASSERT_EQ(answers.size(), 2u);
+        EXPECT_NE(Flat(AnswerXml(answers[0])).find(kAccepted), std::string::npos) << AnswerXml(answers[0]);
+        EXPECT_NE(Flat(AnswerXml(answers[1])).find(kSerialNumber), std::string::npos) << AnswerXml(answers[1]);
+      }
+    }
+    TFormPreferences::SetIniFile(nullptr);
+  }
+  std::filesystem::remove_all(dir);
 }
