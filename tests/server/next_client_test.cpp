@@ -3,11 +3,13 @@
 // silence), the next client meets nothing of it, over HDLC on a pseudo-terminal and over TCP.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <random>
@@ -385,4 +387,188 @@ TEST(NextClient, ADropAnywhereInAPassLeavesNoAssociationBehind) {
     TFormPreferences::SetIniFile(nullptr);
   }
   std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+std::string GetNextXml(uint32_t BlockNumber) {
+  return "<GetRequest><GetRequestForNextDataBlock><InvokeIdAndPriority Value=\"C1\" /><BlockNumber Value=\"" +
+         IntToHex(BlockNumber, 8) + "\" /></GetRequestForNextDataBlock></GetRequest>";
+}
+
+// A block of a get-response with data block: its number, and whether it is the last.
+bool DataBlockOf(const PduStr& Apdu, uint32_t& Number, bool& Last) {
+  if (Apdu.size() < 8 || static_cast<uint8_t>(Apdu[0]) != 0xC4 || Apdu[1] != 2) return false;
+  Last = Apdu[3] != 0;
+  Number = 0;
+  for (int i = 4; i < 8; ++i) Number = Number << 8 | static_cast<uint8_t>(Apdu[i]);
+  return true;
+}
+
+// One client of a walk, over HDLC or TCP.
+class TWalkClient {
+ public:
+  virtual ~TWalkClient() = default;
+  virtual bool Connect() = 0;
+  // Sends an APDU and answers the first APDU that comes back (empty for none).
+  virtual PduStr Request(const PduStr& Apdu) = 0;
+  // Sends an APDU and leaves its answer unread.
+  virtual void Tell(const PduStr& Apdu) = 0;
+  // The next APDU the server has for the client (over HDLC: its poll); empty for none.
+  virtual PduStr Next() = 0;
+  // Leaves with a word (DISC over HDLC, a release over TCP), before the connection ends.
+  virtual void Leave() = 0;
+};
+
+class THdlcWalkClient final : public TWalkClient {
+ public:
+  THdlcWalkClient(const Pty& P, int Address) : FClient(P, Address) {}
+  bool Connect() override {
+    int skipped = 0;
+    return FClient.Link(skipped);
+  }
+  PduStr Request(const PduStr& Apdu) override { return FClient.Request(Apdu); }
+  void Tell(const PduStr& Apdu) override {
+    if (Apdu.size() + 3 <= kMaxInfo) FClient.SendFrame(fkI, kRequestLLC + Apdu);
+  }
+  PduStr Next() override { return FClient.Poll(); }
+  void Leave() override { FClient.Disconnect(); }
+
+ private:
+  THdlcClient FClient;
+};
+
+class TTcpWalkClient final : public TWalkClient {
+ public:
+  TTcpWalkClient(int Port, int SAP) : FPort(Port) { FClient.ClientSAP = SAP; }
+  bool Connect() override { return FClient.Connect("127.0.0.1", FPort); }
+  PduStr Request(const PduStr& Apdu) override {
+    FClient.SendApdu(Apdu);
+    return FClient.ReceiveApdu(500);
+  }
+  void Tell(const PduStr& Apdu) override { FClient.SendApdu(Apdu); }
+  PduStr Next() override { return FClient.ReceiveApdu(50); }
+  void Leave() override { FClient.SendApdu(ApduFromXml(RlrqXml())); }
+
+ private:
+  TTestClient FClient;
+  int FPort;
+};
+
+// Clients one after another: each links up and must first get its own AARE and then its
+// serial number; then it reads a long answer in blocks (general block transfer with a
+// window of 1 to 5, or get-response with data blocks), sends a request in blocks, polls
+// and falls silent, in a random order, and is killed at a random moment: with a word or
+// without, and maybe before it reads the answer to its last request. Failures name the
+// walk's steps.
+void WalkClients(const std::function<std::unique_ptr<TWalkClient>(int SAP)>& Make, int Clients, uint32_t Seed) {
+  std::mt19937 rng(Seed);
+  const auto chance = [&](int Percent) { return static_cast<int>(rng() % 100) < Percent; };
+  std::string steps;
+  for (int n = 0; n < Clients; ++n) {
+    const bool reader = chance(50);
+    const bool gbt = chance(75);
+    const int pdu = std::array<int, 3>{128, 256, 512}[rng() % 3];
+    steps = Format("seed %u, client %d: %s, %s, PDU %d;", Seed, n, reader ? "reader" : "public",
+                   gbt ? "block transfer" : "data blocks", pdu);
+    SCOPED_TRACE(steps);
+    std::unique_ptr<TWalkClient> c = Make(reader ? 32 : 16);
+    ASSERT_TRUE(c->Connect());
+    TAarqOptions aarq = BlockAarq(reader);
+    aarq.MaxPduSize = pdu;
+    if (!gbt) aarq.Conformance.pop_back();
+    const PduStr aare = c->Request(ApduFromXml(AarqXml(aarq)));
+    ASSERT_NE(Flat(AnswerXml(aare)).find(kAccepted), std::string::npos) << AnswerXml(aare);
+    const PduStr serial = c->Request(ApduFromXml(GetXml(1, "0000600100FF", 2)));
+    ASSERT_NE(Flat(AnswerXml(serial)).find(kSerialNumber), std::string::npos) << AnswerXml(serial);
+
+    int last = 0;          // the server's last block seen
+    int own = 0;           // the client's last block number
+    uint32_t next = 0;     // the data block asked for next
+    bool inBlocks = false;
+    const auto take = [&](const PduStr& Answer) {
+      const TGBT g = BlockOf(Answer);
+      if (g.BN > last) last = g.BN;
+      uint32_t number = 0;
+      bool lastBlock = false;
+      if (DataBlockOf(Answer, number, lastBlock)) {
+        inBlocks = !lastBlock;
+        next = number;
+      }
+    };
+    for (int step = 0; step < 12 && !chance(15); ++step) {
+      switch (rng() % 5) {
+        case 0:
+          steps += " list";
+          last = own = 0;
+          take(c->Request(ObjectListGet()));
+          break;
+        case 1:
+          if (last > 0) {
+            const int window = 1 + static_cast<int>(rng() % 5);
+            steps += Format(" ack %d w%d", last, window);
+            take(c->Request(Acknowledgement(++own, last, window)));
+          } else if (inBlocks) {
+            steps += Format(" next %u", next);
+            take(c->Request(ApduFromXml(GetNextXml(next))));
+          }
+          break;
+        case 2:
+          steps += " poll";
+          take(c->Next());
+          break;
+        case 3: {
+          const int ms = static_cast<int>(rng() % (3 * kTimeoutMs / 2));
+          steps += Format(" silent %d", ms);
+          std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+          break;
+        }
+        case 4:
+          if (gbt) {
+            // The serial number's GET in blocks of 5 octets, each with more to come or not.
+            const PduStr get = ApduFromXml(GetXml(1, "0000600100FF", 2));
+            steps += " request in blocks";
+            last = own = 0;
+            for (size_t at = 0, bn = 1; at < get.size(); at += 5, ++bn) {
+              const bool lb = at + 5 >= get.size();
+              take(c->Request(Encoded(TGBT{lb, !lb && chance(50), 1, static_cast<int>(bn), 0, get.substr(at, 5)})));
+              if (chance(10)) break;
+            }
+          }
+          break;
+      }
+    }
+    if (chance(30)) {
+      steps += " unread";
+      c->Tell(last > 0 ? Acknowledgement(++own, last, 1) : ObjectListGet());
+    } else if (chance(50)) {
+      steps += " leaves";
+      c->Leave();
+    }
+    steps += " killed";
+  }
+}
+
+}  // namespace
+
+// Clients killed at random moments of their block transfers leave nothing to the next
+// client, over HDLC and over TCP.
+TEST(NextClient, OverHdlcClientsKilledAtRandomLeaveNothingBehind) {
+  Pty pty;
+  ASSERT_TRUE(pty.Valid());
+  const TSettings settings = {{"EDITReceiveTimeout", std::to_string(kTimeoutMs)}};
+  THdlcServer server(pty.SlaveName, &settings, MeterWithBlockTransfer());
+  ASSERT_TRUE(server.Start());
+  TLogOnFailure dump(server.Log());
+  WalkClients([&](int SAP) { return std::make_unique<THdlcWalkClient>(pty, SAP); }, 24, 69);
+  EXPECT_EQ(server.Log().CountOf("AARQ received in Associated state"), 0);
+  EXPECT_TRUE(server.Stop());
+}
+
+TEST(NextClient, OverTcpClientsKilledAtRandomLeaveNothingBehind) {
+  TTestServer server(MeterWithBlockTransfer(), {{"EDITReceiveTimeout", std::to_string(kTimeoutMs)}});
+  ASSERT_TRUE(server.Start());
+  TLogOnFailure dump(server.Log());
+  WalkClients([&](int SAP) { return std::make_unique<TTcpWalkClient>(server.Port(), SAP); }, 24, 69);
+  EXPECT_EQ(server.Log().CountOf("AARQ received in Associated state"), 0);
 }

@@ -74,6 +74,32 @@ class THdlcClient {
     EXPECT_EQ(ua.FData, kLinkParameters);
     FNS = FNR = 0;
   }
+  // Links up as a client that opens a line another client used: what the line still
+  // carries (the answer to a frame the client before sent just before it went away) is
+  // read until the line has been quiet for QuietMs, then SNRM is sent and the frames up to
+  // its UA are read; Skipped counts the frames that were not the UA. A SNRM that comes
+  // while the server sends is lost, as on any half-duplex line (the server discards what
+  // it received before it sends): when no UA comes within Ms the client starts again, up
+  // to Tries times.
+  bool Link(int& Skipped, int QuietMs = 250, int Ms = 2000, int Tries = 3) {
+    Skipped = 0;
+    for (int i = 0; i < Tries; ++i) {
+      TFrame f;
+      while (FPty.Readable(QuietMs)) {
+        if (!FPty.ReadFrame(f, Ms)) return false;
+        ++Skipped;
+      }
+      if (!SendFrame(fkSNRM)) return false;
+      while (FPty.ReadFrame(f, Ms)) {
+        if (f.Kind() == fkUA && f.FDstAddress == Address(FAddress)) {
+          FNS = FNR = 0;
+          return true;
+        }
+        ++Skipped;
+      }
+    }
+    return false;
+  }
   void Disconnect() {
     ASSERT_TRUE(SendFrame(fkDISC));
     const TFrame ua = Receive();
