@@ -358,8 +358,9 @@ TEST(NextClient, ADropAnywhereInAPassLeavesNoAssociationBehind) {
         {TPlayedStack::WhenTheDropsAreTaken, "when the drops are taken"},
         {TPlayedStack::AtTheConnectedTest, "at the connected test"},
         {TPlayedStack::InAReceive, "in a receive"}};
-    for (const auto& [point, name] : points) {
-      SCOPED_TRACE(name);
+    for (const auto& row : points) {
+      const TPlayedStack::TPoint point = row.first;
+      SCOPED_TRACE(row.second);
       std::atomic<TPlayedStack*> stack{nullptr};
       TApplicationProcessOptions options;
       options.DeviceHolder = &holder;

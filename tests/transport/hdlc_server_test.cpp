@@ -699,13 +699,15 @@ TEST_F(HdlcServerTest, OctetsSentWhenPolledAnswerAPollOnly) {
   Link.Send(&Ctx, Hex("C4 01"));
   ExpectFromServer(fkI, 2, 2, kResponseLLC + Hex("C4 01"));
 
+  // Sent again while a request comes (before or after the link hands it over): the
+  // request's answer is its own, and nothing is left for the next poll.
   ToServer(IFrame(2, 3, kRequestLLC + kGET));
-  ASSERT_TRUE(WaitLogged("HDLC Rec. I  " + ByteStrToHexStr(kRequestLLC + kGET), 3));
   Link.SendWhenPolled(&Ctx, Hex("E0 01"));
-  EXPECT_FALSE(Link.HasDataToSend());
   EXPECT_EQ(Link.RecWithin(&Ctx, 60000), kGET);
   Link.Send(&Ctx, Hex("C4 02"));
   ExpectFromServer(fkI, 3, 3, kResponseLLC + Hex("C4 02"));
+  ToServer(RR(4));
+  ExpectFromServer(fkRR, 3);
 }
 
 // The client's silence is counted from its last I frame, but never from before the wait
