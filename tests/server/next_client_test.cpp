@@ -109,23 +109,40 @@ class TLogOnFailure {
   TLogPump& FLog;
 };
 
+// A session on a pseudo-terminal serving the meter with block transfer, whose receive
+// time-out is that of these tests.
+class NextClientOverHdlc : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(Line.Valid());
+    const TSettings settings = {{"EDITReceiveTimeout", std::to_string(kTimeoutMs)}};
+    Server = std::make_unique<THdlcServer>(Line.SlaveName, &settings, MeterWithBlockTransfer());
+    ASSERT_TRUE(Server->Start());
+    Dump = std::make_unique<TLogOnFailure>(Server->Log());
+  }
+  void TearDown() override {
+    if (!Server) return;
+    EXPECT_TRUE(Server->Stop());
+    Dump.reset();
+  }
+  TLogPump& Log() { return Server->Log(); }
+
+  Pty Line;
+  std::unique_ptr<THdlcServer> Server;
+  std::unique_ptr<TLogOnFailure> Dump;
+};
+
 }  // namespace
 
 // The reader takes the first block of its object list, acknowledges it with a window of 1
 // to 5, as client libraries do, falls silent past the receive time-out (the server sends
 // its window again) and leaves, with DISC or without a word. The public client that links
 // up at once gets its own AARE first, and nothing of the reader's answer ever.
-TEST(NextClient, OverHdlcMeetsNothingOfTheBlocksOfTheClientBefore) {
-  Pty pty;
-  ASSERT_TRUE(pty.Valid());
-  const TSettings settings = {{"EDITReceiveTimeout", std::to_string(kTimeoutMs)}};
-  THdlcServer server(pty.SlaveName, &settings, MeterWithBlockTransfer());
-  ASSERT_TRUE(server.Start());
-  TLogOnFailure dump(server.Log());
+TEST_F(NextClientOverHdlc, MeetsNothingOfTheBlocksOfTheClientBefore) {
   for (const bool disc : {true, false}) {
     for (int window = 1; window <= 5; ++window) {
       SCOPED_TRACE(Format("window %d, %s", window, disc ? "DISC" : "no DISC"));
-      THdlcClient reader(pty, 32);
+      THdlcClient reader(Line, 32);
       reader.Connect();
       ASSERT_NE(reader.RequestXml(AarqXml(BlockAarq(true))).find(kAccepted), std::string::npos);
       const TGBT first = BlockOf(reader.Request(ObjectListGet()));
@@ -134,22 +151,21 @@ TEST(NextClient, OverHdlcMeetsNothingOfTheBlocksOfTheClientBefore) {
       const TGBT second = BlockOf(reader.Request(Acknowledgement(1, 1, window)));
       ASSERT_EQ(second.BN, 2);
       std::this_thread::sleep_for(std::chrono::milliseconds(kSilentMs));
-      const int drops = server.Log().CountOf("*** Disconnected");
+      const int drops = Log().CountOf("*** Disconnected");
       if (disc) reader.Disconnect();
 
-      THdlcClient next(pty);
+      THdlcClient next(Line);
       next.Connect();
       const PduStr aare = next.Request(ApduFromXml(AarqXml({})));
       EXPECT_NE(Flat(AnswerXml(aare)).find(kAccepted), std::string::npos) << AnswerXml(aare);
       EXPECT_NE(next.RequestXml(GetXml(1, "0000600100FF", 2)).find(kSerialNumber), std::string::npos);
       next.Disconnect();
-      ASSERT_TRUE(server.Log().WaitForCount("*** Disconnected", drops + 2));
+      ASSERT_TRUE(Log().WaitForCount("*** Disconnected", drops + 2));
       // The public client proposed no block transfer: every block after the reader's drop
       // would be the reader's.
-      EXPECT_EQ(BlocksSentAfterDrop(server.Log().Lines(), drops + 1), 0);
+      EXPECT_EQ(BlocksSentAfterDrop(Log().Lines(), drops + 1), 0);
     }
   }
-  EXPECT_TRUE(server.Stop());
 }
 
 // Over HDLC the server speaks only when polled: the window it sends again once the client
@@ -157,14 +173,8 @@ TEST(NextClient, OverHdlcMeetsNothingOfTheBlocksOfTheClientBefore) {
 // client starts. A client that took the last block without acknowledging it and sends a
 // new request gets the answer to that request; a client that stays in the stream and
 // polls gets the window again, and the exchange goes on.
-TEST(NextClient, OverHdlcAWindowSentAgainAnswersAPollOnly) {
-  Pty pty;
-  ASSERT_TRUE(pty.Valid());
-  const TSettings settings = {{"EDITReceiveTimeout", std::to_string(kTimeoutMs)}};
-  THdlcServer server(pty.SlaveName, &settings, MeterWithBlockTransfer());
-  ASSERT_TRUE(server.Start());
-  TLogOnFailure dump(server.Log());
-  THdlcClient client(pty);
+TEST_F(NextClientOverHdlc, AWindowSentAgainAnswersAPollOnly) {
+  THdlcClient client(Line);
   client.Connect();
   ASSERT_NE(client.RequestXml(AarqXml(BlockAarq(false))).find(kAccepted), std::string::npos);
 
@@ -178,7 +188,7 @@ TEST(NextClient, OverHdlcAWindowSentAgainAnswersAPollOnly) {
   std::this_thread::sleep_for(std::chrono::milliseconds(kSilentMs));
   const std::string answer = client.RequestXml(GetXml(1, "0000600100FF", 2));
   EXPECT_NE(answer.find(kSerialNumber), std::string::npos) << answer;
-  EXPECT_TRUE(server.Log().WaitForText("*** New service started by peer"));
+  EXPECT_TRUE(Log().WaitForText("*** New service started by peer"));
 
   // In the stream: each block polled for after a silence comes again.
   block = BlockOf(client.Request(ObjectListGet()));
@@ -196,8 +206,7 @@ TEST(NextClient, OverHdlcAWindowSentAgainAnswersAPollOnly) {
   EXPECT_EQ(AnswerXml(client.Request(Acknowledgement(bn, last, 1))), "<no answer>");
   const std::string next = client.RequestXml(GetXml(1, "0000600100FF", 2));
   EXPECT_NE(next.find(kSerialNumber), std::string::npos) << next;
-  EXPECT_TRUE(server.Stop());
-  EXPECT_EQ(server.Log().CountOf("HDLC Disconnected"), 0);
+  EXPECT_EQ(Log().CountOf("HDLC Disconnected"), 0);
 }
 
 // The same over TCP: the reader's window, sent again after its silence, goes nowhere once
@@ -554,16 +563,9 @@ void WalkClients(const std::function<std::unique_ptr<TWalkClient>(int SAP)>& Mak
 
 // Clients killed at random moments of their block transfers leave nothing to the next
 // client, over HDLC and over TCP.
-TEST(NextClient, OverHdlcClientsKilledAtRandomLeaveNothingBehind) {
-  Pty pty;
-  ASSERT_TRUE(pty.Valid());
-  const TSettings settings = {{"EDITReceiveTimeout", std::to_string(kTimeoutMs)}};
-  THdlcServer server(pty.SlaveName, &settings, MeterWithBlockTransfer());
-  ASSERT_TRUE(server.Start());
-  TLogOnFailure dump(server.Log());
-  WalkClients([&](int SAP) { return std::make_unique<THdlcWalkClient>(pty, SAP); }, 24, 69);
-  EXPECT_EQ(server.Log().CountOf("AARQ received in Associated state"), 0);
-  EXPECT_TRUE(server.Stop());
+TEST_F(NextClientOverHdlc, ClientsKilledAtRandomLeaveNothingBehind) {
+  WalkClients([&](int SAP) { return std::make_unique<THdlcWalkClient>(Line, SAP); }, 24, 69);
+  EXPECT_EQ(Log().CountOf("AARQ received in Associated state"), 0);
 }
 
 TEST(NextClient, OverTcpClientsKilledAtRandomLeaveNothingBehind) {

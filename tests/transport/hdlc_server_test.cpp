@@ -215,6 +215,13 @@ class HdlcServerTest : public ::testing::Test {
     ASSERT_TRUE(pty.Write(kSNRM));
     EXPECT_EQ(pty.ReadFrameOctets(), kUA);
   }
+  // The first request of a link, taken by Rec and answered with Answer.
+  void FirstRequestAnswered(const PduStr& Answer) {
+    ToServer(IFrame(0, 0, kRequestLLC + kGET));
+    EXPECT_EQ(Link.Rec(&Ctx), kGET);
+    Link.Send(&Ctx, Answer);
+    ExpectFromServer(fkI, 1, 0, kResponseLLC + Answer);
+  }
   std::vector<std::string> LogLines() {
     std::lock_guard<std::mutex> g(M);
     return Lines;
@@ -647,10 +654,7 @@ TEST_F(HdlcServerTest, AnExchangeEndsWithTheLinkOfItsRequest) {
     SCOPED_TRACE(disc ? "DISC" : "SNRM alone");
     Start();
     Connect();
-    ToServer(IFrame(0, 0, kRequestLLC + kGET));
-    EXPECT_EQ(Link.Rec(&Ctx), kGET);
-    Link.Send(&Ctx, Hex("E0 01"));
-    ExpectFromServer(fkI, 1, 0, kResponseLLC + Hex("E0 01"));
+    FirstRequestAnswered(Hex("E0 01"));
     EXPECT_NO_THROW(Link.CheckPeer(&Ctx));
     if (disc) {
       ToServer(ClientFrame(fkDISC));
@@ -684,10 +688,7 @@ TEST_F(HdlcServerTest, AnExchangeEndsWithTheLinkOfItsRequest) {
 TEST_F(HdlcServerTest, OctetsSentWhenPolledAnswerAPollOnly) {
   Start();
   Connect();
-  ToServer(IFrame(0, 0, kRequestLLC + kGET));
-  EXPECT_EQ(Link.Rec(&Ctx), kGET);
-  Link.Send(&Ctx, Hex("E0 01"));
-  ExpectFromServer(fkI, 1, 0, kResponseLLC + Hex("E0 01"));
+  FirstRequestAnswered(Hex("E0 01"));
   Link.SendWhenPolled(&Ctx, Hex("E0 01"));
   ToServer(RR(1));
   ExpectFromServer(fkI, 1, 1, kResponseLLC + Hex("E0 01"));
@@ -717,10 +718,7 @@ TEST_F(HdlcServerTest, SilenceIsCountedFromTheStartOfTheWaitAtTheEarliest) {
   Link.SetClock(Fake);
   Start();
   Connect();
-  ToServer(IFrame(0, 0, kRequestLLC + kGET));
-  EXPECT_EQ(Link.Rec(&Ctx), kGET);
-  Link.Send(&Ctx, Hex("E0 01"));
-  ExpectFromServer(fkI, 1, 0, kResponseLLC + Hex("E0 01"));
+  FirstRequestAnswered(Hex("E0 01"));
   Fake.Ms += 10000;
   const int64_t start = Fake.Ms;
   EXPECT_EQ(Link.RecWithin(&Ctx, 300), PduStr());
