@@ -83,6 +83,8 @@ class THDLCSessionStack final : public TSessionStack {
       return std::move(FKept);
     }
     PduStr s = OnTheLine([&] { return FHDLC.Rec(TransferContext); });
+    // The link reads no frame until the request is answered, so the request's link is
+    // still the link when the next pass serves it.
     if (FDrops.load() != FDropsTaken) {
       FKept = std::move(s);
       FHasKept = true;
