@@ -4,7 +4,11 @@
 // build again into a frame that reads back the same. With the first octet's high bit set,
 // the rest describes frames (kind, sequence numbers, addresses, information) that are built
 // with valid check sequences, between raw and corrupted octets, so that the link gets past
-// its checks into every state.
+// its checks into every state. Requests whose first octet is odd begin an exchange of
+// several APDUs, as a stream of blocks does: each is let go without an answer and the
+// next one of the same link is taken after a short silence at most, until none comes;
+// answers to requests whose first octet has bit 1 set are sent again as on the client's
+// silence, for its poll.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -199,16 +203,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     PduStr request;
     try {
       request = link.Rec(&context);
+      while (!request.empty() && (request[0] & 1)) {
+        link.Send(&context, PduStr());
+        PduStr next = link.RecWithin(&context, 100);
+        if (next.empty()) break;
+        request = std::move(next);
+      }
     } catch (const EAbort&) {
       break;
     } catch (const EHDLCDisconnected&) {
       continue;
     }
     if (request.empty() || request.size() > TProtocolLayerHDLCServer::kMaxRequestSize) std::abort();
-    if (answerSize == 0)
+    if (answerSize == 0) {
       NoResponseGenerated = true;
-    else
-      link.Send(&context, PduStr(answerSize, static_cast<char>(request[0])));
+    } else {
+      const PduStr answer(answerSize, static_cast<char>(request[0]));
+      link.Send(&context, answer);
+      if (request[0] & 2) link.SendWhenPolled(&context, answer);
+    }
   }
   // The stop waits a bounded time; the next input must find the link's thread idle.
   do {

@@ -268,6 +268,7 @@ std::unique_ptr<TSessionStack> TApplicationProcess::MakeStack(int Profile) {
   callbacks.OnDisconnected = [this](TProtocolLayerAbstract* Sender) { OnDisconnected(Sender); };
   callbacks.Clock = &FClock;
   if (!TFormPreferences::GetCHKDoNotLogSupportingLayerFrames()) callbacks.OnLowerLayerLog = OnLowerLayerLog;
+  if (FOptions.MakeStack) return FOptions.MakeStack(callbacks);
   if (Profile == kProfileTCP) {
     // Checked before anything listens: a port out of range must not become another one.
     const int port = FOptions.AnyPort ? 0 : TFormPreferences::CheckedServerPortNr();

@@ -83,6 +83,9 @@ struct TApplicationProcessOptions {
   // Octets of block data that one request by general block transfer may bring, when not
   // the engine's own bound (tests lower it); 0: the engine's own.
   int GBTMaxReceivedOctets = 0;
+  // A stack to serve instead of the one of the settings' profile (tests), made with the
+  // session's callbacks when the session starts.
+  std::function<std::unique_ptr<TSessionStack>(const TSessionStackCallbacks&)> MakeStack;
 };
 
 class TApplicationProcess : private TRequestSession {

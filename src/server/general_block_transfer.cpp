@@ -22,7 +22,8 @@ constexpr uint32_t kMaxWindow = 0x3F;
 // The engine's way to the transport and the log for one call: it sends an APDU, receives
 // the next one and writes trace lines. While a request is received an abort ends the
 // exchange after every send; while an answer is sent the engine keeps sending until the
-// client acknowledges, so an abort must end its waits too.
+// client acknowledges, so an abort must end its waits too. The exchange belongs to the
+// client whose request began it: it ends as soon as that client has gone.
 class TLink {
  public:
   TLink(TTransferContext& TransferContext, TProtocolLayerAbstract& LowerLayer, bool AbortAfterSend)
@@ -38,7 +39,12 @@ class TLink {
   void Send(const TCOSEMpdu& Pdu) {
     PduStr octets;
     Pdu.EncodeToPduStr(octets);
-    FLower.Send(&FContext, octets);
+    // What goes after the client fell silent (its window again) answers nothing it sent.
+    if (FSilence)
+      FLower.SendWhenPolled(&FContext, octets);
+    else
+      FLower.Send(&FContext, octets);
+    FLower.CheckPeer(&FContext);
     if (FAbortAfterSend) CheckUserAbort();
   }
 
@@ -56,6 +62,7 @@ class TLink {
       // engine would send its stream again and again.
       CheckUserAbort();
     }
+    FSilence = buffer.empty();
     if (buffer.empty()) return nullptr;
     COSEMpduPtr pdu;
     try {
@@ -65,28 +72,34 @@ class TLink {
       buffer.clear();
       throw;
     }
-    // The HDLC link waits for an answer to each frame: nothing answers a block in the
-    // middle of a stream, so the link is let go at once.
+    // Nothing answers a block in the middle of a stream.
     if (TCOSEMPDUHelper::IsGeneralBlockTransfer(*pdu) &&
-        TGeneralBlockTransferHelper::Streaming(TCOSEMPDUHelper::AsGeneralBlockTransfer(*pdu)) &&
-        FContext.CommunicationProfileInfo.Profile == cpHDLC)
-      FLower.Send(&FContext, PduStr());
+        TGeneralBlockTransferHelper::Streaming(TCOSEMPDUHelper::AsGeneralBlockTransfer(*pdu)))
+      LetGo();
     return pdu;
   }
 
   // An abort block of the client: answered with one when the settings say so, else let
-  // pass (an HDLC link is released, as nothing will answer).
+  // pass.
   void AnswerAbort(TGBTProtocol& Engine) {
     if (FContext.GeneralBlockTransferInfo.AnswerAbortToAbort)
       Engine.SendAbortGBT(SendProc());
-    else if (FContext.CommunicationProfileInfo.Profile == cpHDLC)
-      FLower.Send(&FContext, PduStr());
+    else
+      LetGo();
+  }
+
+  // The HDLC link waits for an answer to each frame the client sends: one that nothing
+  // answers lets it go, and the link answers the client's poll with RR.
+  void LetGo() {
+    if (FContext.CommunicationProfileInfo.Profile == cpHDLC) FLower.Send(&FContext, PduStr());
   }
 
  private:
   TTransferContext& FContext;
   TProtocolLayerAbstract& FLower;
   bool FAbortAfterSend;
+  // The last receive brought nothing.
+  bool FSilence = false;
 };
 
 // The engine of one exchange, in the server role, with the context's settings; the context
@@ -197,9 +210,11 @@ void TGeneralBlockTransfer::SendPdu(TTransferContext& TransferContext, TProtocol
   TLink link(TransferContext, LowerLayer, false);
   try {
     if (TransferContext.Confirmed) {
-      // What the client's acknowledgements carry is not a request.
+      // What the client's acknowledgements carry is not a request. The exchange ends with
+      // the acknowledgement of the last block, which nothing answers.
       PduStr acknowledgements;
       engine->ApplicationLayerGBT(nullptr, link.RecFunc(), link.SendProc(), acknowledgements);
+      link.LetGo();
     } else {
       engine->ApplicationLayerGBTSendUnconfirmed(link.SendProc());
       TransferContext.GBTProtocol.reset();

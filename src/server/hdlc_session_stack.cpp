@@ -42,34 +42,38 @@ class THDLCSessionStack final : public TSessionStack {
 
   TProtocolLayerAbstract& Top() override { return FTop; }
   TProtocolLayerAbstract& Lower() override { return FHDLC; }
+  uint64_t Drops() const override { return FDrops; }
+  void DropsTaken(uint64_t Count) override { FDropsTaken = Count; }
 
   // The HDLC layer's Rec is the pass's wait (it wakes on a request, a drop and abort), so
-  // the pass needs no pause; the next pass starts here. A line whose device went away ends
-  // the session here with the port's error, as a port that cannot be opened does.
-  void WaitForActivity(int64_t) override {
-    FHDLC.CheckLine();
-    FDropsBeforePass = FDrops.load();
-  }
+  // the pass needs no pause. A line whose device went away ends the session here with the
+  // port's error, as a port that cannot be opened does.
+  void WaitForActivity(int64_t) override { FHDLC.CheckLine(); }
 
  private:
   // What the service layer talks to: the HDLC layer, but a request is never served in the
-  // association of the link before its own. A drop reported while a pass was between its
-  // look at the context and the wait of Rec leaves the context of the old link in place;
-  // the request then waits for the next pass, which starts with a fresh one.
+  // association of the link before its own. A drop that the session has not yet ended the
+  // association of leaves the context of the old link in place; the request of the next
+  // link then waits for the next pass, which starts with a fresh one.
   class TTop final : public TProtocolLayerAbstract {
    public:
     explicit TTop(THDLCSessionStack& Stack) : S(Stack) {}
     bool IsConnected() override { return S.FHDLC.IsConnected(); }
     void Send(TLinkAddresses* TransferContext, const PduStr& s) override { S.FHDLC.Send(TransferContext, s); }
-    PduStr Rec(TLinkAddresses* TransferContext) override { return S.Rec(TransferContext, -1); }
-    PduStr RecWithin(TLinkAddresses* TransferContext, int64_t Ms) override { return S.Rec(TransferContext, Ms); }
+    void SendWhenPolled(TLinkAddresses* TransferContext, const PduStr& s) override {
+      S.FHDLC.SendWhenPolled(TransferContext, s);
+    }
+    PduStr Rec(TLinkAddresses* TransferContext) override { return S.Rec(TransferContext); }
+    PduStr RecWithin(TLinkAddresses* TransferContext, int64_t Ms) override {
+      return S.OnTheLine([&] { return S.FHDLC.RecWithin(TransferContext, Ms); });
+    }
+    void CheckPeer(TLinkAddresses* TransferContext) override { S.FHDLC.CheckPeer(TransferContext); }
 
    private:
     THDLCSessionStack& S;
   };
 
-  // Ms: as the link's RecWithin; below 0, no bound.
-  PduStr Rec(TLinkAddresses* TransferContext, int64_t Ms) {
+  PduStr Rec(TLinkAddresses* TransferContext) {
     if (FHasKept) {
       FHasKept = false;
       if (TransferContext) {
@@ -78,9 +82,24 @@ class THDLCSessionStack final : public TSessionStack {
       }
       return std::move(FKept);
     }
-    PduStr s;
+    PduStr s = OnTheLine([&] { return FHDLC.Rec(TransferContext); });
+    // The link reads no frame until the request is answered, so the request's link is
+    // still the link when the next pass serves it.
+    if (FDrops.load() != FDropsTaken) {
+      FKept = std::move(s);
+      FHasKept = true;
+      FKeptClientId = TransferContext ? TransferContext->ClientId : 0;
+      FKeptServerId = TransferContext ? TransferContext->ServerId : 0;
+      throw ENoResponse();
+    }
+    return s;
+  }
+
+  // A receive of the link, whose line may go away.
+  template <class F>
+  PduStr OnTheLine(F Receive) {
     try {
-      s = FHDLC.RecWithin(TransferContext, Ms);
+      return Receive();
     } catch (const EProtocolLayerSerial&) {
       if (!FHDLC.LineGone()) throw;
       // The pass ends quietly, so that the session's end tells the port's error once. A
@@ -89,21 +108,11 @@ class THDLCSessionStack final : public TSessionStack {
       FLineGoneSeen = true;
       throw ENoResponse();
     }
-    // A request of a new link is handed over only after its drop was reported.
-    if (!s.empty() && FDrops.load() != FDropsBeforePass) {
-      FKept = std::move(s);
-      FHasKept = true;
-      FKeptClientId = TransferContext ? TransferContext->ClientId : 0;
-      FKeptServerId = TransferContext ? TransferContext->ServerId : 0;
-      FDropsBeforePass = FDrops.load();
-      throw ENoResponse();
-    }
-    return s;
   }
 
-  // Drops reported by the link, and as many as the current pass knew of when it began.
+  // Drops reported by the link, and as many as the session has ended the association of.
   std::atomic<uint64_t> FDrops{0};
-  uint64_t FDropsBeforePass = 0;
+  uint64_t FDropsTaken = 0;
   PduStr FKept;
   bool FHasKept = false;
   // A Rec has told the pass, quietly, that the line went away.

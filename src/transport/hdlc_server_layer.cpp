@@ -52,7 +52,7 @@ void TNoResponseFlag::store(bool Value) {
   FValue.store(Value);
   if (!Value) return;
   std::lock_guard<std::mutex> g(LinksMutex());
-  for (TProtocolLayerHDLCServer* link : Links()) link->DataToSend.Notify();
+  for (TProtocolLayerHDLCServer* link : Links()) link->NotifySendSpace();
 }
 
 // --- the link thread ---------------------------------------------------------------------
@@ -83,7 +83,7 @@ class THDLCServer {
     }
     FCv.notify_all();
     if (TProtocolLayerSerial* port = ParentProtocolLayer.SerialPort()) port->InterruptWaits();
-    ParentProtocolLayer.DataToSend.Notify();
+    ParentProtocolLayer.NotifySendSpace();
   }
 
   // Waits up to Ms real milliseconds for a stop to be done.
@@ -222,6 +222,7 @@ void THDLCServer::SetState(THDLCServerState Value) {
     ++ParentProtocolLayer.FLinkGeneration;
     ParentProtocolLayer.DataReceived.Clear();
     ParentProtocolLayer.DataToSend.Clear();
+    ParentProtocolLayer.FPollOnly = false;
   }
   ParentProtocolLayer.NotifySendSpace();
   ParentProtocolLayer.Log(HDLCServerStateName(Value));
@@ -391,8 +392,10 @@ void THDLCServer::ResetSequence() {
 void THDLCServer::ForgetLine() {
   FPending.clear();
   FPendingHead = 0;
+  std::lock_guard<std::mutex> g(ParentProtocolLayer.FSendMutex);
   ParentProtocolLayer.DataReceived.Clear();
   ParentProtocolLayer.DataToSend.Clear();
+  ParentProtocolLayer.FPollOnly = false;
 }
 
 // --- the link's modes --------------------------------------------------------------------
@@ -549,39 +552,57 @@ void THDLCServer::SendNextSegment() {
 
 void THDLCServer::HandOver() {
   TProtocolLayerHDLCServer& p = ParentProtocolLayer;
-  // Both flags speak of this request only, so they are cleared before the application
-  // can see it: a flag it sets at once is not lost.
-  NoResponseGenerated = false;
-  p.NothingToSend = false;
   if (Exchange.ReceivedData.empty()) {
     // Nothing for the application (an I frame with no APDU, or a poll): no answer will
     // come but one already queued.
-    Exchange.Response = p.DataToSend.ReadAll();
-    if (!Exchange.Response.empty()) p.NotifySendSpace();
+    Exchange.Response = p.TakeAnswer(true);
     return;
   }
-  p.FClientId = InFrame.FSrcAddress.FUpper;
-  p.FServerId = InFrame.FDstAddress.FUpper;
-  p.FRequestGeneration = p.FLinkGeneration.load();
-  p.DataReceived.TransferStr(Exchange.ReceivedData);
+  uint64_t request;
+  {
+    // A window sent again on silence answered a poll, not this request; and none is queued
+    // once the request waits for the application.
+    std::lock_guard<std::mutex> s(p.FSendMutex);
+    if (p.FPollOnly) {
+      p.DataToSend.Clear();
+      p.FPollOnly = false;
+    }
+    std::lock_guard<std::mutex> r(p.FRequestMutex);
+    p.FClientId = InFrame.FSrcAddress.FUpper;
+    p.FServerId = InFrame.FDstAddress.FUpper;
+    p.FRequestGeneration = p.FLinkGeneration.load();
+    request = ++p.FHandOverCount;
+    // Both flags speak of this request only, so they are cleared before the application
+    // can see it: a flag it sets at once is not lost.
+    NoResponseGenerated = false;
+    p.NothingToSend = false;
+    p.DataReceived.TransferStr(Exchange.ReceivedData);
+  }
+  p.NotifySendSpace();
   const IClock& clock = p.Clock();
   const int64_t start = clock.NowMs();
   PduStr answer;
+  std::unique_lock<std::mutex> g(p.FSendMutex);
+  // Stopped, or no answer will come: a flag set before the application took this request
+  // spoke of an earlier one.
+  const auto over = [&](bool GraceOver) {
+    const bool taken = p.FTakenCount == request;
+    return AbortRequested || StopRequest || (taken && (NoResponseGenerated || (GraceOver && p.NothingToSend)));
+  };
   for (;;) {
-    answer = p.DataToSend.ReadAll();
-    if (!answer.empty()) {
-      p.NotifySendSpace();
+    if (p.DataToSend.ByteQty() > 0 && !p.FPollOnly) {
+      answer = p.DataToSend.ReadAll();
       break;
     }
-    if (AbortRequested || NoResponseGenerated || StopRequest) break;
     const int64_t elapsed = clock.NowMs() - start;
     const bool graceOver = elapsed >= kNothingToSendGraceMs;
-    if (graceOver && p.NothingToSend) break;
+    if (over(graceOver)) break;
     const int64_t wait = graceOver ? kEventWaitMs : clock.WaitBudgetMs(kNothingToSendGraceMs - elapsed);
-    p.DataToSend.WaitForData(wait, [&] {
-      return AbortRequested || NoResponseGenerated || StopRequest || (graceOver && p.NothingToSend);
-    });
+    p.FSendCv.wait_for(g, std::chrono::milliseconds(wait),
+                       [&] { return (p.DataToSend.ByteQty() > 0 && !p.FPollOnly) || over(graceOver); });
   }
+  g.unlock();
+  if (!answer.empty()) p.NotifySendSpace();
   Exchange.Response = std::move(answer);
 }
 
@@ -634,40 +655,93 @@ void TProtocolLayerHDLCServer::StopListening() {
 bool TProtocolLayerHDLCServer::IsConnected() { return true; }
 
 void TProtocolLayerHDLCServer::Send(TLinkAddresses*, const PduStr& s) {
-  if (!s.empty()) {
-    std::unique_lock<std::mutex> g(FSendMutex);
-    // Only a link in normal response mode takes the answer queued before.
-    FSendCv.wait(g, [this] { return DataToSend.ByteQty() == 0 || AbortRequested || State() != hlNRM; });
-    NothingToSend = false;
-    if (FAnswerGeneration != FLinkGeneration || FLineGone) return;
-    DataToSend.Write(s.data(), static_cast<int>(s.size()));
-  } else {
+  if (s.empty()) {
+    // A "no answer" for a link that has gone would release the next one's request.
+    if (FAnswerGeneration != FLinkGeneration) return;
     NothingToSend = true;
-    DataToSend.Notify();
+    NotifySendSpace();
+    return;
   }
+  std::unique_lock<std::mutex> g(FSendMutex);
+  // Only a link in normal response mode takes the answer queued before; a window sent
+  // again on silence gives way to the answer.
+  FSendCv.wait(g, [this] { return DataToSend.ByteQty() == 0 || FPollOnly || AbortRequested || State() != hlNRM; });
+  if (FAnswerGeneration != FLinkGeneration || FLineGone) return;
+  NothingToSend = false;
+  if (FPollOnly) DataToSend.Clear();
+  FPollOnly = false;
+  DataToSend.Write(s.data(), static_cast<int>(s.size()));
+  g.unlock();
+  FSendCv.notify_all();
 }
 
-PduStr TProtocolLayerHDLCServer::Rec(TLinkAddresses* TransferContext) { return RecWithin(TransferContext, -1); }
+void TProtocolLayerHDLCServer::SendWhenPolled(TLinkAddresses* TransferContext, const PduStr& s) {
+  if (s.empty()) {
+    Send(TransferContext, s);
+    return;
+  }
+  std::unique_lock<std::mutex> g(FSendMutex);
+  const auto dropped = [this] {
+    return AbortRequested || FAnswerGeneration != FLinkGeneration || FLineGone || DataReceived.ByteQty() > 0;
+  };
+  FSendCv.wait(g, [&] { return DataToSend.ByteQty() == 0 || dropped() || State() != hlNRM; });
+  if (dropped() || State() != hlNRM) return;
+  DataToSend.Write(s.data(), static_cast<int>(s.size()));
+  FPollOnly = true;
+}
 
-PduStr TProtocolLayerHDLCServer::RecWithin(TLinkAddresses* TransferContext, int64_t Ms) {
+bool TProtocolLayerHDLCServer::TakeRequest(TLinkAddresses* TransferContext, bool SameLink, PduStr& Request) {
+  std::lock_guard<std::mutex> g(FRequestMutex);
+  if (DataReceived.ByteQty() == 0 || (SameLink && FRequestGeneration != FAnswerGeneration)) return false;
+  Request = DataReceived.ReadAll();
+  if (Request.empty()) return false;
+  FAnswerGeneration = FRequestGeneration;
+  // A "no answer" given before this request was taken spoke of another one.
+  NoResponseGenerated = false;
+  NothingToSend = false;
+  FTakenCount = FHandOverCount;
+  if (TransferContext) {
+    TransferContext->ClientId = FClientId;
+    TransferContext->ServerId = FServerId;
+  }
+  return true;
+}
+
+PduStr TProtocolLayerHDLCServer::TakeAnswer(bool Polled) {
+  PduStr answer;
+  {
+    std::lock_guard<std::mutex> g(FSendMutex);
+    if (FPollOnly && !Polled) return answer;
+    FPollOnly = false;
+    answer = DataToSend.ReadAll();
+  }
+  if (!answer.empty()) NotifySendSpace();
+  return answer;
+}
+
+PduStr TProtocolLayerHDLCServer::Rec(TLinkAddresses* TransferContext) {
   Disconnected = false;
-  const IClock& clock = Clock();
-  const int64_t start = Ms >= 0 ? clock.NowMs() : 0;
   for (;;) {
     // Tested before taking: a request that arrives on the next link while the drop is
     // being reported stays for the next Rec (the link waits for its answer).
     CheckUserAbort();
     CheckLine();
     if (Disconnected) throw EHDLCDisconnected("HDLC Disconnected");
-    PduStr s = DataReceived.ReadAll();
-    if (!s.empty()) {
-      FAnswerGeneration = FRequestGeneration;
-      if (TransferContext) {
-        TransferContext->ClientId = FClientId;
-        TransferContext->ServerId = FServerId;
-      }
-      return s;
-    }
+    PduStr s;
+    if (TakeRequest(TransferContext, false, s)) return s;
+    DataReceived.WaitForData(kEventWaitMs, [this] { return AbortRequested || Disconnected || FLineGone; });
+  }
+}
+
+PduStr TProtocolLayerHDLCServer::RecWithin(TLinkAddresses* TransferContext, int64_t Ms) {
+  const IClock& clock = Clock();
+  const int64_t start = Ms >= 0 ? clock.NowMs() : 0;
+  for (;;) {
+    CheckUserAbort();
+    CheckLine();
+    CheckPeer(TransferContext);
+    PduStr s;
+    if (TakeRequest(TransferContext, true, s)) return s;
     int64_t wait = kEventWaitMs;
     if (Ms >= 0) {
       // Silence is counted from the client's last I frame: a segment of a request is none.
@@ -675,8 +749,13 @@ PduStr TProtocolLayerHDLCServer::RecWithin(TLinkAddresses* TransferContext, int6
       if (silent >= Ms) return PduStr();
       wait = clock.WaitBudgetMs(Ms - silent);
     }
-    DataReceived.WaitForData(wait, [this] { return AbortRequested || Disconnected || FLineGone; });
+    DataReceived.WaitForData(
+        wait, [this] { return AbortRequested || FLineGone || FLinkGeneration != FAnswerGeneration; });
   }
+}
+
+void TProtocolLayerHDLCServer::CheckPeer(TLinkAddresses*) {
+  if (FAnswerGeneration != FLinkGeneration) throw EHDLCDisconnected("HDLC Disconnected");
 }
 
 THDLCServerState TProtocolLayerHDLCServer::State() const { return HDLCServer->State(); }

@@ -80,14 +80,21 @@ class TProtocolLayerHDLCServer : public TProtocolLayerAbstract {
   // to a request of a link that has dropped since is dropped too, and so is one for a line
   // that went away.
   void Send(TLinkAddresses* TransferContext, const PduStr& s) override;
-  // The next request the link has assembled; sets the context's ClientId and ServerId from
-  // its frame's addresses. Raises EHDLCDisconnected when the link drops meanwhile, the
-  // port's error (EProtocolLayerSerial) once the line went away, and the silent abort error
-  // on abort.
+  // Octets the client did not ask for wait for its poll (RR): a frame that starts a request
+  // drops them, and none are queued once a request is waiting.
+  void SendWhenPolled(TLinkAddresses* TransferContext, const PduStr& s) override;
+  // The next request the link has assembled, of whatever link; sets the context's ClientId
+  // and ServerId from its frame's addresses. Raises EHDLCDisconnected when the link drops
+  // meanwhile, the port's error (EProtocolLayerSerial) once the line went away, and the
+  // silent abort error on abort.
   PduStr Rec(TLinkAddresses* TransferContext) override;
-  // The same, but empty once the client has sent no I frame for Ms milliseconds (nor a
-  // request since the call).
+  // The next request of the link whose request Rec returned last, empty once the client
+  // has sent no I frame for Ms milliseconds (nor a request since the call); below 0, no
+  // bound. Raises EHDLCDisconnected once that link has ended, whatever came since: a
+  // request of the next link waits for the next Rec.
   PduStr RecWithin(TLinkAddresses* TransferContext, int64_t Ms) override;
+  // Raises EHDLCDisconnected when the link whose request Rec returned last has ended.
+  void CheckPeer(TLinkAddresses* TransferContext) override;
 
   // The port's device went away (an adapter pulled out, the other end closed): the link
   // fell idle and reads the line no more. Until StartListening.
@@ -110,10 +117,15 @@ class TProtocolLayerHDLCServer : public TProtocolLayerAbstract {
   void Log(const std::string& Text);
   // The link fell from normal response mode back to disconnected mode.
   void NotifyDisconnected();
-  // DataToSend was emptied.
+  // DataToSend changed, or a flag that ends a wait for it.
   void NotifySendSpace();
   // The line went away with the port's error Message (before the link falls idle).
   void SetLineGone(const std::string& Message);
+  // Takes the request the link handed over, when there is one (of the link whose request
+  // Rec returned last only, when SameLink), and makes it the one answered.
+  bool TakeRequest(TLinkAddresses* TransferContext, bool SameLink, PduStr& Request);
+  // Link thread: what DataToSend holds, unless it waits for a poll and this is none.
+  PduStr TakeAnswer(bool Polled);
 
   std::unique_ptr<THDLCServer> HDLCServer;
   TByteCircularBuffer DataReceived;
@@ -121,15 +133,25 @@ class TProtocolLayerHDLCServer : public TProtocolLayerAbstract {
   std::atomic<bool> Disconnected{false};
   std::atomic<bool> NothingToSend{false};
   std::atomic<TProtocolLayerSerial*> FSerialPort{nullptr};
+  // Guard the request in DataReceived and what is known of it; the link hands a request
+  // over with FSendMutex held as well.
+  std::mutex FRequestMutex;
   // Addresses of the frame whose request was handed over last.
-  std::atomic<int> FClientId{0};
-  std::atomic<int> FServerId{0};
+  int FClientId = 0;
+  int FServerId = 0;
   // Counts the link's falls into and out of normal response mode, so that an answer can
   // tell the link of its request: the link's at the last hand-over, and the one of the
-  // request that Rec returned last.
+  // request that Rec returned last (the session's thread alone uses that one).
   std::atomic<uint64_t> FLinkGeneration{0};
-  std::atomic<uint64_t> FRequestGeneration{0};
+  uint64_t FRequestGeneration = 0;
   uint64_t FAnswerGeneration = 0;
+  // Requests handed over so far, and the one whose request the application took last: a
+  // "no answer" (NoResponseGenerated, a Send of nothing) speaks of a request taken, never
+  // of one still waiting, which a link that came meanwhile handed over.
+  uint64_t FHandOverCount = 0;
+  std::atomic<uint64_t> FTakenCount{0};
+  // What DataToSend holds was sent on silence: it goes out on a poll only (FSendMutex).
+  bool FPollOnly = false;
   std::atomic<bool> FLineGone{false};
   // When the link last received an I frame, by the layer's clock.
   std::atomic<int64_t> FLastIFrameMs{INT64_MIN};

@@ -138,9 +138,21 @@ void TProtocolLayerAbstract::Send(TLinkAddresses*, const PduStr&) {
   RaiseProtocolLayerException("\"Send\" not available");
 }
 
+void TProtocolLayerAbstract::SendThen(TLinkAddresses* TransferContext, const PduStr& s,
+                                      const std::function<void()>& Sent) {
+  Send(TransferContext, s);
+  if (Sent) Sent();
+}
+
+void TProtocolLayerAbstract::SendWhenPolled(TLinkAddresses* TransferContext, const PduStr& s) {
+  Send(TransferContext, s);
+}
+
 PduStr TProtocolLayerAbstract::Rec(TLinkAddresses*) { RaiseProtocolLayerException("\"Rec\" not available"); }
 
 PduStr TProtocolLayerAbstract::RecWithin(TLinkAddresses* TransferContext, int64_t) { return Rec(TransferContext); }
+
+void TProtocolLayerAbstract::CheckPeer(TLinkAddresses*) {}
 
 void TProtocolLayerAbstract::DisconnectSupportingLayer() {}
 

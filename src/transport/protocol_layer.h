@@ -115,11 +115,26 @@ class TProtocolLayerAbstract {
   virtual PduStr SendRec(TLinkAddresses* TransferContext, const PduStr& S);
   virtual bool IsConnected();
   virtual void Send(TLinkAddresses* TransferContext, const PduStr& s);
+  // Send, then Sent: a layer whose own thread reports the peer's going has called Sent
+  // before it can report that, so that a log line of what was sent precedes the line of a
+  // drop that followed it. Sent is not called when the send fails.
+  virtual void SendThen(TLinkAddresses* TransferContext, const PduStr& s, const std::function<void()>& Sent);
+  // Octets that the peer did not ask for: a window sent again because the peer fell silent
+  // in the middle of an exchange. A layer whose peer speaks first (HDLC) gives them to the
+  // peer's poll only, never as the answer to a request it starts; the others send them as
+  // Send does.
+  virtual void SendWhenPolled(TLinkAddresses* TransferContext, const PduStr& s);
   virtual PduStr Rec(TLinkAddresses* TransferContext);
-  // Rec that returns empty once Ms milliseconds have passed without a whole frame, for a
-  // peer whose silence ends an exchange. A layer whose Rec keeps a time-out of its own
-  // keeps to that one.
+  // The next APDU of the exchange under way (a request several APDUs long, or the peer's
+  // acknowledgements of a long answer): Rec that returns empty once Ms milliseconds have
+  // passed without a whole frame, for a peer whose silence ends an exchange. A layer whose
+  // Rec keeps a time-out of its own keeps to that one. A layer that tells its peers apart
+  // raises when the peer of the request the last Rec returned has gone.
   virtual PduStr RecWithin(TLinkAddresses* TransferContext, int64_t Ms);
+  // Raises when the peer whose request the last Rec returned is gone (its link or
+  // connection ended since), so that an exchange of several APDUs ends at once instead of
+  // going on for another peer. Layers that cannot tell do nothing.
+  virtual void CheckPeer(TLinkAddresses* TransferContext);
   virtual void DisconnectSupportingLayer();
   // Puts octets that the last Rec returned back in front of the input, for the next Rec:
   // the layer above found them to be the beginning of a frame that is not complete yet.

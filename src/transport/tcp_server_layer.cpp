@@ -282,9 +282,16 @@ void TProtocolLayerTCPServer::SetPort(int Value) {
   FPort = Value;
 }
 
-void TProtocolLayerTCPServer::Send(TLinkAddresses*, const PduStr& s) {
+void TProtocolLayerTCPServer::Send(TLinkAddresses* TransferContext, const PduStr& s) {
+  SendThen(TransferContext, s, nullptr);
+}
+
+void TProtocolLayerTCPServer::SendThen(TLinkAddresses*, const PduStr& s, const std::function<void()>& Sent) {
   if (!IsConnected()) RaiseClientGone();
-  if (s.empty()) return;
+  if (s.empty()) {
+    if (Sent) Sent();
+    return;
+  }
   {
     std::unique_lock<std::mutex> g(FSendMutex);
     // The client whose octets the last Rec took has left: what is sent now answers it, and
@@ -299,8 +306,13 @@ void TProtocolLayerTCPServer::Send(TLinkAddresses*, const PduStr& s) {
         if (FShowTraffic) ReportTraffic(s.substr(0, sent), toOutgoing);
       }
     }
-    if (sent == s.size()) return;
+    // The connection thread tells the client's going only once it holds the send lock.
+    if (sent == s.size()) {
+      if (Sent) Sent();
+      return;
+    }
     FOutputBuffer.Write(s.data() + sent, static_cast<int>(s.size() - sent));
+    if (Sent) Sent();
     // Room is waited for after queueing, so that what was given keeps its place.
     const int fd = FSocketFd;
     FConnectionWake.Signal();

@@ -43,6 +43,9 @@ class TProtocolLayerTCPServer : public TProtocolLayerAbstract {
   // Raises "not connected" also when the client the last Rec read from has left since.
   // Waits while the client leaves a lot unread, until it reads, leaves or abort comes.
   void Send(TLinkAddresses* TransferContext, const PduStr& s) override;
+  // Sent runs once the octets are written or queued, before the connection's end can be
+  // reported.
+  void SendThen(TLinkAddresses* TransferContext, const PduStr& s, const std::function<void()>& Sent) override;
   PduStr Rec(TLinkAddresses* TransferContext) override;
   void PushBack(const PduStr& s) override;
 

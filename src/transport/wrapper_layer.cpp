@@ -88,13 +88,15 @@ void TProtocolLayerWrapper::Send(TLinkAddresses* TransferContext, const PduStr& 
   AppendBE(wpdu, static_cast<uint64_t>(destination), 2);
   AppendBE(wpdu, static_cast<uint64_t>(length), 2);
   wpdu += s;
-  FSupportingLayer->Send(TransferContext, wpdu);
-  if (LogProc) {
+  // Logged as soon as the octets are the supporting layer's, before the client that reads
+  // them can be reported gone.
+  FSupportingLayer->SendThen(TransferContext, wpdu, [&] {
+    if (!LogProc) return;
     FLogStringList.clear();
     FLogStringList.push_back(Format("%s: Sent Src=%d, Dst=%d, Len=%d %s", Name.c_str(), source, destination, length,
                                     ByteStrToHexStr(s).c_str()));
     LogProc(FLogStringList);
-  }
+  });
 }
 
 void TProtocolLayerWrapper::WPduGetAsStrings(std::string_view WPdu, std::vector<std::string>& StringList, int Indent) {

@@ -30,6 +30,7 @@
 #include "server/settings.h"
 #include "server/transfer_context.h"
 #include "support/hdlc_client.h"
+#include "support/hdlc_test_server.h"
 #include "support/serial_test_support.h"
 #include "support/test_client.h"
 #include "support/test_server.h"
@@ -42,10 +43,7 @@ using namespace zv::test;
 
 namespace {
 
-const std::string& Meter() {
-  static const std::string text = ReadFile(ZV_EXAMPLES_DIR "/meter.txt");
-  return text;
-}
+const std::string& Meter() { return ExampleMeter(); }
 
 using Clock = std::chrono::steady_clock;
 int64_t MsSince(Clock::time_point t) {
@@ -64,97 +62,6 @@ bool ThreadCountFallsTo(int Count) {
   while (ThreadCount() > Count && Clock::now() < deadline) std::this_thread::yield();
   return ThreadCount() == Count;
 }
-
-// A session of our own (the settings, a log pump, the example meter and the process),
-// started on the serial profile. Device, when not empty, is the test seam's device; with
-// Settings null the process-wide settings file is read; with DeviceXml empty no device is
-// loaded. GBTBound: the bound on the block data of one request, when not the real one.
-class THdlcServer {
- public:
-  THdlcServer(const std::string& Device, const TSettings* Settings, const std::string& DeviceXml = Meter(),
-              int GBTBound = 0) {
-    if (Settings) {
-      char dir[] = "/tmp/zv_hdlcprofile_XXXXXX";
-      FDir = mkdtemp(dir) ? dir : "/tmp";
-      FIni = std::make_unique<TIniFile>(FDir + "/settings.ini");
-      TSettings s = {{"RBTCPSelected", "0"}};
-      for (const auto& [k, v] : *Settings) s[k] = v;
-      for (const auto& [k, v] : s) FIni->WriteString("FormPreferences", k, v);
-    }
-    TFormPreferences::SetIniFile(FIni.get());
-    FLog = std::make_unique<TLogPump>([this](const std::vector<std::string>& Lines) { Track(Lines); });
-    if (!DeviceXml.empty()) FHolder.SetLogicalDevice(TMiscHelpers::MakeLogicalDevice(DeviceXml));
-    TApplicationProcessOptions options;
-    options.DeviceHolder = &FHolder;
-    options.SerialDevice = Device;
-    options.GBTMaxReceivedOctets = GBTBound;
-    FProcess = std::make_unique<TApplicationProcess>(options);
-    FProcess->SetOnStateChanged([this] {
-      { std::lock_guard<std::mutex> g(FMutex); }
-      FCv.notify_all();
-    });
-  }
-  ~THdlcServer() {
-    Stop();
-    FProcess.reset();
-    FLog.reset();
-    TFormPreferences::SetIniFile(nullptr);
-    if (FIni) {
-      FIni.reset();
-      std::filesystem::remove_all(FDir);
-    }
-  }
-
-  // Runs a session and waits until its link listens (the port is open and configured).
-  bool Start() {
-    int target;
-    {
-      std::lock_guard<std::mutex> g(FMutex);
-      target = FListening + 1;
-    }
-    FProcess->Run(TApplicationProcessJob{});
-    std::unique_lock<std::mutex> g(FMutex);
-    return FCv.wait_for(g, std::chrono::seconds(30), [&] { return FListening >= target; });
-  }
-  bool WaitForState(TApplicationProcessState State) {
-    std::unique_lock<std::mutex> g(FMutex);
-    return FCv.wait_for(g, std::chrono::seconds(30), [&] { return FProcess->State() == State; });
-  }
-  bool Stop() {
-    if (!FProcess || FProcess->State() == isIdle) return true;
-    AbortRequested = true;
-    return WaitForState(isIdle);
-  }
-  TLogPump& Log() { return *FLog; }
-  TLogicalDeviceWrapper& Holder() { return FHolder; }
-  TApplicationProcess& Process() { return *FProcess; }
-
- private:
-  // A session's link listens from its first state line on.
-  void Track(const std::vector<std::string>& Lines) {
-    {
-      std::lock_guard<std::mutex> g(FMutex);
-      for (const std::string& l : Lines) {
-        if (l.find("STARTED ") != std::string::npos) FStarted = true;
-        if (FStarted && l.find("HDLC NDM") != std::string::npos) {
-          FStarted = false;
-          ++FListening;
-        }
-      }
-    }
-    FCv.notify_all();
-  }
-
-  std::string FDir;
-  std::unique_ptr<TIniFile> FIni;
-  std::mutex FMutex;
-  std::condition_variable FCv;
-  bool FStarted = false;
-  int FListening = 0;
-  std::unique_ptr<TLogPump> FLog;
-  TLogicalDeviceWrapper FHolder;
-  std::unique_ptr<TApplicationProcess> FProcess;
-};
 
 const char* const kSerialNumber = "\\12345678";
 const char* const kAccepted = "AssociationResult Value=\"00\"";
@@ -299,9 +206,9 @@ TEST(HdlcProfile, ABlockTransferThatBreaksARuleIsAnswered) {
 }
 
 // A client that streams blocks past the bound, each with more to come, and then only polls
-// gets its answer once it has been silent for the receive time-out, as over TCP. Each
-// block within the bound fills the server's window and is acknowledged; the one past it is
-// let go with RR.
+// gets its answer once it has been silent for the receive time-out of the settings, as
+// over TCP. Each block within the bound fills the server's window and is acknowledged; the
+// one past it is let go with RR.
 TEST(HdlcProfile, AStreamPastTheBoundThatNeverEndsIsAnswered) {
   Pty pty;
   ASSERT_TRUE(pty.Valid());
@@ -320,11 +227,14 @@ TEST(HdlcProfile, AStreamPastTheBoundThatNeverEndsIsAnswered) {
     const PduStr answer = client.Request(TGeneralBlockTransferHelper::MakeAPDU(g)->Encode());
     ASSERT_EQ(answer.empty(), bn == 11) << bn;
   }
+  const auto t = Clock::now();
   PduStr answer;
   for (int poll = 0; poll < 200 && answer.empty(); ++poll) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     answer = client.Poll();
   }
+  // The time-out of 300 ms, not the default of 5 s.
+  EXPECT_LT(MsSince(t), 4000);
   EXPECT_EQ(Flat(AnswerXml(answer)),
             "<ExceptionResponse><StateError Value=\"ServiceNotAllowed\" /><ServiceError Value=\"PduTooLong\" />"
             "</ExceptionResponse>");
@@ -604,9 +514,9 @@ class HdlcSessionStack : public ::testing::Test {
   std::unique_ptr<TIniFile> FIni;
 };
 
-// A drop reported after the session had looked for a fresh context and before the link
-// handed over the next link's first request: that request is kept for the next pass,
-// which starts with a fresh context.
+// A drop reported after the session had looked for a fresh context (and told the stack the
+// drops it had ended the association of) and before the link handed over the next link's
+// first request: that request is kept for the next pass, which starts with a fresh context.
 TEST_F(HdlcSessionStack, ARequestOfTheNextLinkWaitsForTheNextPass) {
   Pty pty;
   ASSERT_TRUE(pty.Valid());
@@ -621,8 +531,11 @@ TEST_F(HdlcSessionStack, ARequestOfTheNextLinkWaitsForTheNextPass) {
   EXPECT_TRUE(stack->Lower().IsConnected());
   THdlcClient client(pty);
   const PduStr aarq = ApduFromXml(AarqXml({}));
+  // What the session does at the start of each pass, once it has made a fresh context
+  // where a drop asked for one.
+  const auto pass = [&] { stack->DropsTaken(stack->Drops()); };
 
-  stack->WaitForActivity(0);
+  pass();
   client.Connect();
   client.Disconnect();
   // The link reports the drop before it takes the next frame.
@@ -635,7 +548,7 @@ TEST_F(HdlcSessionStack, ARequestOfTheNextLinkWaitsForTheNextPass) {
     EXPECT_EQ(drops, 1);
   }
 
-  stack->WaitForActivity(0);
+  pass();
   TTransferContext fresh;
   EXPECT_EQ(stack->Top().Rec(&fresh), aarq);
   EXPECT_EQ(fresh.ClientId, 16);
@@ -646,7 +559,7 @@ TEST_F(HdlcSessionStack, ARequestOfTheNextLinkWaitsForTheNextPass) {
   EXPECT_EQ(answer.FData, kResponseLLC + PduStr("\x61\x00", 2));
 
   // Without a drop the request goes straight through.
-  stack->WaitForActivity(0);
+  pass();
   const PduStr get = ApduFromXml(SerialNumberGet());
   ASSERT_TRUE(client.SendFrame(fkI, kRequestLLC + get));
   EXPECT_EQ(stack->Top().Rec(&fresh), get);

@@ -271,6 +271,31 @@ TEST(Mends, ClientsReconnectingAtOnceOnABusyMachine) {
   busy.join();
 }
 
+// The log tells the order of the wire: a client that reads the answer to its release and
+// closes at once is logged gone after that answer, session after session.
+TEST(Mends, TheLogTellsTheOrderOfTheWire) {
+  TTestServer server(Meter());
+  ASSERT_TRUE(server.Start());
+  constexpr int kClients = 30;
+  for (int i = 0; i < kClients; ++i) {
+    TTestClient c;
+    ASSERT_TRUE(c.Connect("127.0.0.1", server.Port()));
+    ASSERT_TRUE(c.RequestXml(AarqXml({})));
+    ASSERT_NE(Flat(c.RequestXml(GetXml(8, "0000010000FF", 2))).find(kClockTime), std::string::npos);
+    ASSERT_TRUE(c.RequestXml(RlrqXml()));
+  }
+  ASSERT_TRUE(server.Log().WaitForCount("*** Disconnected", kClients));
+  std::string last;  // the wrapper's line before each drop
+  int released = 0;
+  for (const std::string& l : server.Log().Lines()) {
+    if (l.find("Wrapper: ") != std::string::npos) last = l;
+    if (l.find("*** Disconnected") == std::string::npos) continue;
+    EXPECT_NE(last.find("Wrapper: Sent Src=1, Dst=16, Len=5 6303800100"), std::string::npos) << last;
+    ++released;
+  }
+  EXPECT_EQ(released, kClients);
+}
+
 // An answer is written to the socket by the session itself when nothing waits before it;
 // what does not fit waits in the output FIFO, and nothing overtakes it.
 TEST(TcpServerSend, AnswersKeepTheirOrderWhenTheSocketIsFull) {

@@ -33,11 +33,12 @@ inline std::string AnswerXml(const PduStr& Apdu) {
   }
 }
 
-// The client's end of the link on the master side of the pseudo-terminal: client 16 to
-// the server's upper address 1, window 1, 128 information octets per frame.
+// The client's end of the link on the master side of the pseudo-terminal: client 16 (or
+// ClientAddress) to the server's upper address 1, window 1, 128 information octets per
+// frame.
 class THdlcClient {
  public:
-  explicit THdlcClient(const Pty& P) : FPty(P) {}
+  explicit THdlcClient(const Pty& P, int ClientAddress = 16) : FPty(P), FAddress(ClientAddress) {}
 
   // Sends a frame of the client with the poll bit set.
   bool SendFrame(TFrameKind Kind, const PduStr& Info = PduStr(), bool Segmented = false) {
@@ -45,7 +46,7 @@ class THdlcClient {
     f.SetKind(Kind);
     f.FPollFinal = true;
     f.FDstAddress = Address(1);
-    f.FSrcAddress = Address(16);
+    f.FSrcAddress = Address(FAddress);
     f.FSSequenceNr = static_cast<uint8_t>(FNS);
     f.FRSequenceNr = static_cast<uint8_t>(FNR);
     f.FData = Info;
@@ -58,10 +59,12 @@ class THdlcClient {
     TFrame f;
     EXPECT_TRUE(FPty.ReadFrame(f)) << "no frame from the server";
     EXPECT_TRUE(f.FPollFinal);
-    EXPECT_EQ(f.FDstAddress, Address(16));
+    EXPECT_EQ(f.FDstAddress, Address(FAddress));
     EXPECT_EQ(f.FSrcAddress, Address(1));
     return f;
   }
+  // The server's next frame within Ms, unchecked; false when none came.
+  bool ReceiveWithin(TFrame& Frame, int Ms) { return FPty.ReadFrame(Frame, Ms); }
 
   // SNRM answered by UA with the fixed link parameters; the sequence numbers start again.
   void Connect() {
@@ -70,6 +73,32 @@ class THdlcClient {
     EXPECT_EQ(ua.Kind(), fkUA);
     EXPECT_EQ(ua.FData, kLinkParameters);
     FNS = FNR = 0;
+  }
+  // Links up as a client that opens a line another client used: what the line still
+  // carries (the answer to a frame the client before sent just before it went away) is
+  // read until the line has been quiet for QuietMs, then SNRM is sent and the frames up to
+  // its UA are read; Skipped counts the frames that were not the UA. A SNRM that comes
+  // while the server sends is lost, as on any half-duplex line (the server discards what
+  // it received before it sends): when no UA comes within Ms the client starts again, up
+  // to Tries times.
+  bool Link(int& Skipped, int QuietMs = 250, int Ms = 2000, int Tries = 3) {
+    Skipped = 0;
+    for (int i = 0; i < Tries; ++i) {
+      TFrame f;
+      while (FPty.Readable(QuietMs)) {
+        if (!FPty.ReadFrame(f, Ms)) return false;
+        ++Skipped;
+      }
+      if (!SendFrame(fkSNRM)) return false;
+      while (FPty.ReadFrame(f, Ms)) {
+        if (f.Kind() == fkUA && f.FDstAddress == Address(FAddress)) {
+          FNS = FNR = 0;
+          return true;
+        }
+        ++Skipped;
+      }
+    }
+    return false;
   }
   void Disconnect() {
     ASSERT_TRUE(SendFrame(fkDISC));
@@ -139,6 +168,7 @@ class THdlcClient {
   }
 
   const Pty& FPty;
+  const int FAddress;
   int FNS = 0;  // N(S) of the next I frame sent
   int FNR = 0;  // N(S) expected in the server's next I frame
 };

@@ -215,6 +215,13 @@ class HdlcServerTest : public ::testing::Test {
     ASSERT_TRUE(pty.Write(kSNRM));
     EXPECT_EQ(pty.ReadFrameOctets(), kUA);
   }
+  // The first request of a link, taken by Rec and answered with Answer.
+  void FirstRequestAnswered(const PduStr& Answer) {
+    ToServer(IFrame(0, 0, kRequestLLC + kGET));
+    EXPECT_EQ(Link.Rec(&Ctx), kGET);
+    Link.Send(&Ctx, Answer);
+    ExpectFromServer(fkI, 1, 0, kResponseLLC + Answer);
+  }
   std::vector<std::string> LogLines() {
     std::lock_guard<std::mutex> g(M);
     return Lines;
@@ -631,6 +638,113 @@ TEST_F(HdlcServerTest, AnAnswerForALinkThatDroppedReachesNoLaterLink) {
     EXPECT_EQ(Link.Rec(&Ctx), kGET);
     Link.Send(&Ctx, Hex("C4 02"));
     ExpectFromServer(fkI, 1, 0, kResponseLLC + Hex("C4 02"));
+    Link.StopListening();
+  }
+}
+
+// An exchange of several APDUs belongs to the link of its request: once that link has
+// ended (DISC, or the next client's SNRM alone), the exchange's receive ends without
+// taking the next link's request, and nothing of the exchange reaches the next link: no
+// answer, no block sent again, and no "no answer" that would release the next link's
+// request with RR.
+TEST_F(HdlcServerTest, AnExchangeEndsWithTheLinkOfItsRequest) {
+  const PduStr next = Hex("C0 01 C2 00 08 00 00 01 00 00 FF 02 00");
+  int drops = 0;
+  for (const bool disc : {true, false}) {
+    SCOPED_TRACE(disc ? "DISC" : "SNRM alone");
+    Start();
+    Connect();
+    FirstRequestAnswered(Hex("E0 01"));
+    EXPECT_NO_THROW(Link.CheckPeer(&Ctx));
+    if (disc) {
+      ToServer(ClientFrame(fkDISC));
+      EXPECT_EQ(pty.ReadFrameOctets(), kUA);
+    }
+    Connect();
+    ASSERT_TRUE(Disconnects.WaitFor(++drops));
+    ToServer(IFrame(0, 0, kRequestLLC + next));
+    ASSERT_TRUE(WaitLogged("HDLC Rec. I  " + ByteStrToHexStr(kRequestLLC + next), drops));
+    EXPECT_THROW(Link.RecWithin(&Ctx, 60000), EHDLCDisconnected);
+    EXPECT_THROW(Link.CheckPeer(&Ctx), EHDLCDisconnected);
+    Link.Send(&Ctx, Hex("E0 02"));
+    Link.SendWhenPolled(&Ctx, Hex("E0 01"));
+    Link.Send(&Ctx, "");
+    NoResponseGenerated = true;
+    // RR would follow a "no answer" within the link's grace of 200 ms.
+    EXPECT_FALSE(pty.Readable(500));
+    EXPECT_FALSE(Link.HasDataToSend());
+    // The next link's request waits for the next Rec, and is answered.
+    EXPECT_EQ(Link.Rec(&Ctx), next);
+    EXPECT_NO_THROW(Link.CheckPeer(&Ctx));
+    Link.Send(&Ctx, Hex("C4 02"));
+    ExpectFromServer(fkI, 1, 0, kResponseLLC + Hex("C4 02"));
+    Link.StopListening();
+  }
+}
+
+// Octets the client did not ask for (a window sent again on silence) wait for its poll: RR
+// takes them, a frame that starts a request drops them and gets its own answer, and none
+// are queued while a request waits to be taken.
+TEST_F(HdlcServerTest, OctetsSentWhenPolledAnswerAPollOnly) {
+  Start();
+  Connect();
+  FirstRequestAnswered(Hex("E0 01"));
+  Link.SendWhenPolled(&Ctx, Hex("E0 01"));
+  ToServer(RR(1));
+  ExpectFromServer(fkI, 1, 1, kResponseLLC + Hex("E0 01"));
+
+  Link.SendWhenPolled(&Ctx, Hex("E0 01"));
+  EXPECT_TRUE(Link.HasDataToSend());
+  ToServer(IFrame(1, 2, kRequestLLC + kGET));
+  EXPECT_EQ(Link.RecWithin(&Ctx, 60000), kGET);
+  Link.Send(&Ctx, Hex("C4 01"));
+  ExpectFromServer(fkI, 2, 2, kResponseLLC + Hex("C4 01"));
+
+  // Sent again while a request comes (before or after the link hands it over): the
+  // request's answer is its own, and nothing is left for the next poll.
+  ToServer(IFrame(2, 3, kRequestLLC + kGET));
+  Link.SendWhenPolled(&Ctx, Hex("E0 01"));
+  EXPECT_EQ(Link.RecWithin(&Ctx, 60000), kGET);
+  Link.Send(&Ctx, Hex("C4 02"));
+  ExpectFromServer(fkI, 3, 3, kResponseLLC + Hex("C4 02"));
+  ToServer(RR(4));
+  ExpectFromServer(fkRR, 3);
+}
+
+// The client's silence is counted from its last I frame, but never from before the wait
+// began: a wait that starts late (after a long answer over a slow line, longer than the
+// time-out in all) waits its whole time.
+TEST_F(HdlcServerTest, SilenceIsCountedFromTheStartOfTheWaitAtTheEarliest) {
+  Link.SetClock(Fake);
+  Start();
+  Connect();
+  FirstRequestAnswered(Hex("E0 01"));
+  Fake.Ms += 10000;
+  const int64_t start = Fake.Ms;
+  EXPECT_EQ(Link.RecWithin(&Ctx, 300), PduStr());
+  EXPECT_GE(Fake.Ms - start, 300);
+}
+
+// A frame cut short leaves the line silent inside a frame; the first octet of the next
+// frame ends that silence, so its further octets are waited for as usual, also when the
+// link was stopped and started again in between.
+TEST_F(HdlcServerTest, AFrameAfterOneCutShortIsWaitedForAsUsual) {
+  Link.SetInterFrameTimeout(500);
+  int rejected = 0;
+  for (const bool restart : {false, true}) {
+    SCOPED_TRACE(restart ? "started again" : "running");
+    Start();
+    ASSERT_TRUE(pty.Write(Hex("7E A0 07 03 21")));
+    ASSERT_TRUE(WaitLogged("HDLC Frame rejected", ++rejected));
+    if (restart) {
+      Link.StopListening();
+      Start();
+    }
+    for (const char c : kSNRM) {
+      ASSERT_TRUE(pty.Write(PduStr(1, c)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(pty.ReadFrameOctets(3000), kUA);
     Link.StopListening();
   }
 }

@@ -276,6 +276,26 @@ TEST_P(TcpServerTest, AnAnswerToAClientThatLeftReachesNoOtherClient) {
   EXPECT_EQ(b.Read(9), Hex("0001 0001 0020 0001 E9"));
 }
 
+// What was sent to a client is told (SendThen's callback) before its going can be: a client
+// that reads its answer and closes at once is reported gone only afterwards, so that the
+// log keeps the order of the wire.
+TEST_P(TcpServerTest, WhatWasSentIsToldBeforeTheClientsGoing) {
+  Peer client = ConnectServed();
+  ASSERT_TRUE(client.Write(Hex("0001 0010 0001 0001 E6")));
+  EXPECT_EQ(Wrapper.Rec(&Context), Hex("E6"));
+  const PduStr answer = Hex("0001 0001 0010 0001 E7");
+  int dropsWhileTold = -1;
+  Server.SendThen(&Context, answer, [&] {
+    EXPECT_EQ(client.Read(answer.size()), answer);
+    client.Close();
+    // Time for a connection thread that told the drop at once.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    dropsWhileTold = Disconnects.Count();
+  });
+  EXPECT_EQ(dropsWhileTold, 0);
+  EXPECT_TRUE(WaitDisconnects(1));
+}
+
 TEST_P(TcpServerTest, AClientThatReadsNothingHoldsUpTheAnswersInsteadOfPilingThemUp) {
   Server.SetShowTraffic(false);
   Peer client = ConnectServed();

@@ -30,8 +30,15 @@ class StreamStub : public TProtocolLayerAbstract {
     SentAt.push_back(Clock ? Clock->NowMs() : 0);
   }
   void PushBack(const PduStr& s) override { Arrived.insert(0, s); }
+  void SendThen(TLinkAddresses* TransferContext, const PduStr& s, const std::function<void()>& Sent) override {
+    Send(TransferContext, s);
+    Events.push_back("sent");
+    if (Sent) Sent();
+    Events.push_back("returned");
+  }
 
   PduStr Arrived;
+  std::vector<std::string> Events;
   int Recs = 0;
   std::vector<PduStr> Sent;
   std::vector<int64_t> SentAt;
@@ -192,13 +199,19 @@ TEST_F(WrapperTest, MinOutWPduFramesDelayPacesBackToBackSends) {
 
 TEST_F(WrapperTest, LogLines) {
   std::vector<std::string> lines;
-  Wrapper.LogProc = [&](const std::vector<std::string>& L) { lines.insert(lines.end(), L.begin(), L.end()); };
+  Wrapper.LogProc = [&](const std::vector<std::string>& L) {
+    lines.insert(lines.end(), L.begin(), L.end());
+    Stream.Events.push_back("logged");
+  };
   Stream.Arrived = Hex("0001 0010 0001 0002 C001");
   Wrapper.Rec(&Context);
   Wrapper.Send(&Context, Hex("C4"));
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "Wrapper: Rec Src=16, Dst=1, Len=2 C001");
   EXPECT_EQ(lines[1], "Wrapper: Sent Src=1, Dst=16, Len=1 C4");
+  // The sent line is logged once the octets are the supporting layer's, before it returns
+  // (and so before it can tell the client gone).
+  EXPECT_EQ(Stream.Events, (std::vector<std::string>{"logged", "sent", "logged", "returned"}));
 }
 
 TEST(Wrapper, RenderingsOfAWPdu) {
