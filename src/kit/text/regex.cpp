@@ -179,6 +179,7 @@ void TKitRegExp::ResetProgram() {
   FRegStart = -1;
   FRegAnch = false;
   FRegmustExact = -1;
+  FUntaken.fill(0);
   FReginput = FSavedReginput = FInputStart = FInputEnd = -1;
   FNeedMore = false;
   FRangeSet.Clear();

@@ -183,7 +183,7 @@ bool TKitRegExp::MatchPrim(int AStart) {
   auto code = [&in](int AIdx) { return in.GetCode(AIdx); };
 
   for (;;) {
-    if (++FSteps > FStepLimit) throw TAbortMatch();
+    if (++FSteps > FStepLimit) StepLimitReached();
     if (scan < 0) Fail(1002);
     const TKitRegexNode& n = nodes[scan];
     if (pending >= 0 && TakesOverPending(n.Op)) {
@@ -506,7 +506,7 @@ bool TKitRegExp::MatchPrim(int AStart) {
 
   fail:
     for (;;) {
-      if (++FSteps > FStepLimit) throw TAbortMatch();
+      if (++FSteps > FStepLimit) StepLimitReached();
       if (FStack.empty()) return false;
       const TFrame f = FStack.back();
       FStack.pop_back();
@@ -624,20 +624,35 @@ int TKitRegExp::CapRepeat(const TKitRegexNode& AOp, int APos, int AMax) const {
   return static_cast<int>(std::min<int64_t>(AMax, int64_t{FEndBy} - APos));
 }
 
-// One start of a search. Its steps have a bound of their own, so that a start is given up
-// for what it costs alone, within what the starts before it left of the cap.
-bool TKitRegExp::MatchHere(int APos) {
-  FCapLeft -= FSteps;
-  FSteps = 0;
-  const int64_t codes = std::max<int64_t>(0, int64_t{std::min(FInputEnd, FEndBy)} - APos);
-  FStepLimit = std::min(FCapLeft, FStepBudget + kitRegexStepsPerCode * codes);
+// The steps reached the limit last set: the start being tried gives up when it ran past
+// its own bound or the Exec's cap. Otherwise the limit goes up to where that start may give
+// up, and no further than where a later one may: a start never costs the instructions of
+// working out its own bound, which only the few that cost more than a budget reach.
+void TKitRegExp::StepLimitReached() {
+  const int64_t codes = std::max<int64_t>(0, int64_t{std::min(FInputEnd, FEndBy)} - FStartPos);
+  const int64_t limit = std::min(FCapLeft, FStartSteps + FStepBudget + kitRegexStepsPerCode * codes);
+  if (FSteps > limit) throw TAbortMatch();
+  FStepLimit = std::min(limit, FSteps + FStepBudget);
+}
+
+// Runs the program from ANode at APos, within the bounds of the start being tried.
+bool TKitRegExp::Attempt(int APos, int ANode) {
   FSavedReginput = -1;
   FReginput = APos;
   FStack.clear();
   FLookStack.clear();
   FLoopStackIdx = 0;
-  if (MatchPrim(FProgrammFirst)) {
-    FStack.clear();
+  if (!MatchPrim(ANode)) return false;
+  FStack.clear();
+  return true;
+}
+
+// One start of a search. Its steps have a bound of their own, so that a start is given up
+// for what it costs alone, within what the starts before it left of the cap.
+bool TKitRegExp::MatchHere(int APos) {
+  FStartSteps = FSteps;
+  FStartPos = APos;
+  if (Attempt(APos, FProgrammFirst)) {
     FStartp[0] = APos;
     FEndp[0] = FReginput;
     if (FReginput >= FInputEnd) FNeedMore = true;
@@ -653,12 +668,26 @@ void TKitRegExp::AbandonMatch() {
   ClearMatches();
 }
 
-// The last start at which a program that begins with a repeated "." (LeadingDotRepeat) fails
-// once it failed at APos: where "." repeated from APos stops, the end of the range or of
-// APos's line; before the run of codes at that line's end that the optional repeats before
-// the "." take, when they take its end too, as a match from there could go over it.
-int TKitRegExp::LastStartCovered(int APos) {
-  if (FNodes[static_cast<size_t>(FLeadingDot)].Op == reANY) return FInputEnd;
+// Whether no node of the program takes ACode (CanConsume), known once per code below 256.
+bool TKitRegExp::Untaken(int32_t ACode) {
+  if (static_cast<uint32_t>(ACode) >= FUntaken.size()) return !CanConsume(ACode);
+  int8_t& known = FUntaken[static_cast<size_t>(ACode)];
+  if (known == 0) known = CanConsume(ACode) ? 2 : 1;
+  return known == 1;
+}
+
+// The first position from APos on, before AEnd, whose code no node takes; AEnd when none:
+// no match that starts by APos goes past it. The codes read count as steps.
+int TKitRegExp::FirstUntaken(int APos, int AEnd) {
+  int p = APos;
+  while (p < AEnd && !Untaken(FInput->GetCode(p))) ++p;
+  FSteps += p - APos;
+  return p;
+}
+
+// Where the line of APos ends: the first line separator from there, or the head of a pair,
+// or the end of the range. The codes read count as steps.
+int TKitRegExp::LineEnd(int APos) {
   int p = APos;
   for (; p < FInputEnd; ++p) {
     const int32_t c = FInput->GetCode(p);
@@ -667,17 +696,79 @@ int TKitRegExp::LastStartCovered(int APos) {
         FInput->GetCode(p + 1) == FLinePairedSeparatorTail)
       break;
   }
-  const auto repeated = [&](int AAt) {
-    for (const int item : FLeadingRepeats) {
-      int step;
-      bool atEnd;
-      if (RegRepeat(FNodes[static_cast<size_t>(item)], AAt, 1, step, atEnd) == 1) return true;
-    }
+  FSteps += p - APos;
+  return p;
+}
+
+// Whether one of the repeats before the leading "." takes the code at APos.
+bool TKitRegExp::LeadingRepeatTakes(int APos) {
+  for (const int item : FLeadingRepeats) {
+    int step;
+    bool atEnd;
+    if (RegRepeat(FNodes[static_cast<size_t>(item)], APos, 1, step, atEnd) == 1) return true;
+  }
+  return false;
+}
+
+// A start of a program that begins with a repeat (PrepareLeadingRepeat). Where it fails,
+// APos becomes the last start its failure covers: the end of the run of the repeated item,
+// or where the leading "." stops, the line's end; before the run of codes at that line's end
+// that the repeats before the "." take, when they take its end too, as a match from there
+// could go over it.
+bool TKitRegExp::MatchLeading(int& APos) {
+  if (FLeadingRun >= 0) {
+    if (MatchHere(APos)) return true;
+    int step;
+    bool atEnd;
+    const int run = RegRepeat(FNodes[static_cast<size_t>(FLeadingRun)], APos, kRepeatInfinity, step, atEnd);
+    FSteps += run;
+    APos += run;
     return false;
-  };
-  if (p == FInputEnd || !repeated(p)) return p;
-  while (p > APos && repeated(p - 1)) --p;
-  return std::max(APos, p - 1);
+  }
+  // A start the first repeat takes nothing at fails at once, and tells nothing more.
+  int step;
+  bool atEnd;
+  if (FLeadingFirstTakes && RegRepeat(FNodes[static_cast<size_t>(FLeadingRepeats[0])], APos, 1, step, atEnd) < 1)
+    return MatchHere(APos);
+  const bool anyCode = FNodes[static_cast<size_t>(FLeadingDot)].Op == reANY;
+  const int lineEnd = anyCode ? FInputEnd : LineEnd(APos);
+  const bool crosses = lineEnd < FInputEnd && LeadingRepeatTakes(lineEnd);
+  bool found;
+  if (FLeadingProbe >= 0 && !crosses) {
+    // The program from its "." first; where it fails, the start fails.
+    FStartSteps = FSteps;
+    FStartPos = APos;
+    if (!Attempt(APos + (FLeadingFirstTakes ? 1 : 0), FLeadingProbe)) {
+      ClearMatches();
+      APos = lineEnd;
+      return false;
+    }
+    ClearMatches();
+    found = Attempt(APos, FProgrammFirst);
+    if (found) {
+      FStartp[0] = APos;
+      FEndp[0] = FReginput;
+      if (FReginput >= FInputEnd) FNeedMore = true;
+      return true;
+    }
+    ClearMatches();
+  } else if (MatchHere(APos)) {
+    return true;
+  }
+  if (!crosses) {
+    APos = lineEnd;
+    return false;
+  }
+  int p = lineEnd;
+  while (p > APos && LeadingRepeatTakes(p - 1)) --p;
+  APos = std::max(APos, p - 1);
+  return false;
+}
+
+// One start, at APos; where it fails, APos becomes the last start its failure covers.
+inline bool TKitRegExp::MatchStart(int& APos) {
+  if (FLeadingDot < 0 && FLeadingRun < 0) return MatchHere(APos);
+  return MatchLeading(APos);
 }
 
 // The starts from APos on, up to the first that matches; APos is the start being tried.
@@ -685,10 +776,7 @@ bool TKitRegExp::TryStarts(int& APos, int ALastStart) {
   if (FRegStart < 0) {
     for (; APos <= ALastStart; ++APos) {
       if (!PassesFirstChar(APos)) continue;
-      if (MatchHere(APos)) return true;
-      // A program that begins with a repeated "." fails too at every start that repetition
-      // reaches from here: an expression such as (.*)=(.*) tries a line once.
-      if (FLeadingDot >= 0) APos = LastStartCovered(APos);
+      if (MatchStart(APos)) return true;
     }
     return false;
   }
@@ -699,7 +787,7 @@ bool TKitRegExp::TryStarts(int& APos, int ALastStart) {
       return FInputEnd <= ALastStart && MatchHere(FInputEnd);
     }
     APos = next;
-    if (MatchHere(APos)) return true;
+    if (MatchStart(APos)) return true;
   }
   return false;
 }
@@ -719,7 +807,9 @@ int TKitRegExp::FindLiteral(TKitBoyerMooreSearch& ASearch, int APos, int AStartE
   const int64_t len = static_cast<int64_t>(ASearch.Pattern().size());
   const int64_t windowEnd = std::min<int64_t>(srcEnd, int64_t{AStartEnd} + std::max<int64_t>(len - 1, 0));
   const int found = ASearch.Search(*FInput, APos, static_cast<int>(windowEnd - APos));
-  return found >= 0 && found < AStartEnd ? found : -1;
+  const bool within = found >= 0 && found < AStartEnd;
+  FSteps += (within ? found : AStartEnd) - APos;
+  return within ? found : -1;
 }
 
 // The next position from APos on, before the end of the range and at FLastStart at the
@@ -754,6 +844,7 @@ int TKitRegExp::NextCandidate(int APos) {
       break;
     }
   }
+  FSteps += skipped;
   const int p = APos + skipped;
   return p < end ? p : -1;
 }
@@ -771,8 +862,13 @@ bool TKitRegExp::Search(int AOffset) {
 
   // A search that finds nothing could always find a match in more codes.
   FNeedMore = true;
-  // Every match holds the must-have literal, whatever the start node.
-  if (FRegmustExact >= 0 && FindLiteral(FMustSearch, AOffset, std::min(FInputEnd, FEndBy)) < 0) return false;
+  // Every match holds the must-have literal, whatever the start node, and one that starts
+  // by the last start ends before the first code after it that no node takes.
+  if (FRegmustExact >= 0) {
+    int end = std::min(FInputEnd, FEndBy);
+    if (FLastStart < end) end = FirstUntaken(FLastStart, end);
+    if (FindLiteral(FMustSearch, AOffset, end) < 0) return false;
+  }
   FNeedMore = false;
   const int lastStart = std::min(FInputEnd, FLastStart);
   // The start that runs out of the Exec's steps ends the search there: a match at a later
@@ -807,8 +903,13 @@ bool TKitRegExp::ExecFrom(int AOffset, int ACount, int ALastStart, int AEndBy) {
   FLastStart = std::min(ALastStart, AEndBy);
   FEndBy = AEndBy;
   FLoopStackIdx = 0;
-  FSteps = 0;
-  FCapLeft = FSharedCapLeft >= 0 ? FSharedCapLeft : FStepCap;
+  FSteps = FStartSteps = 0;
+  FStartPos = AOffset;
+  FCapLeft = FSharedCapLeft >= 0
+                 ? FSharedCapLeft
+                 : FStepCap + kitRegexCapPerCode * std::max<int64_t>(0, int64_t{std::min(FInputEnd, FEndBy)} - AOffset);
+  // No start gives up before its budget is spent.
+  FStepLimit = std::min(FCapLeft, FStepBudget);
   bool found = false;
   try {
     found = Search(AOffset);
@@ -821,12 +922,12 @@ bool TKitRegExp::ExecFrom(int AOffset, int ACount, int ALastStart, int AEndBy) {
     FLimitExceeded = true;
     FNeedMore = true;
   }
-  FCapLeft -= FSteps;
-  FSteps = 0;
-  if (FSharedCapLeft >= 0) FSharedCapLeft = std::max<int64_t>(0, FCapLeft);
+  if (FSharedCapLeft >= 0) FSharedCapLeft = std::max<int64_t>(0, FCapLeft - FSteps);
   return found;
 }
 
-void TKitRegExp::ShareStepCap(bool AShare) { FSharedCapLeft = AShare ? FStepCap : -1; }
+void TKitRegExp::ShareStepCap(bool AShare, int64_t ACodes) {
+  FSharedCapLeft = AShare ? FStepCap + kitRegexCapPerCode * std::max<int64_t>(0, ACodes) : -1;
+}
 
 }  // namespace zv
