@@ -15,8 +15,10 @@ namespace zv {
 
 // --- the engine's input ---
 
-TKitRegexCharSeqSource::TKitRegexCharSeqSource(TKitCharSeq& ASeq) : TKitRegexSource(256, ASeq.Count()), FSeq(ASeq) {
+TKitRegexCharSeqSource::TKitRegexCharSeqSource(TKitTextStorage& ASeq)
+    : TKitRegexSource(256, ASeq.Count()), FSeq(ASeq) {
   Reset();
+  ResetBuffer();
 }
 
 void TKitRegexCharSeqSource::Reset() {
@@ -24,10 +26,11 @@ void TKitRegexCharSeqSource::Reset() {
   BaseIndex = 0;
   Count = FSeq.Count();
   FIdxEnd = Count;
-  ResetBuffer();
+  if (FSeq.Changes() != FChanges) ResetBuffer();
 }
 
 void TKitRegexCharSeqSource::FillBuffer() {
+  FChanges = FSeq.Changes();
   CharsRead += FBufferEnd - FBufferStart;
   // Straight from the text a chunk at a time, without moving the sequence's own window: a
   // step's search reads the text through here, one window per step at least, and a
@@ -188,9 +191,9 @@ class TSyncPoints {
     for (int w = AHigh; w > ALow;) {
       Load(w - 1);
       const int lo = std::max(ALow, FLo);
-      // Where the expression takes every character below 256, only a higher one can end
-      // the scan, and a block of none is passed at once.
-      if (w - lo >= kEveryLowRun && TakesEveryLowChar() && AllLow(lo, w)) {
+      // Past the first characters, where the expression takes every character below 256,
+      // only a higher one can end the scan, and a block of none is passed at once.
+      if (AHigh - w >= kEveryLowRun && TakesEveryLowChar() && AllLow(lo, w)) {
         w = lo;
         continue;
       }
@@ -219,12 +222,14 @@ class TSyncPoints {
     return FBlock[static_cast<size_t>(i - FLo)];
   }
 
-  // The block that ends a little after i, reaching down from it.
+  // The block that ends a little after i, reaching down from it: small at first, as the
+  // offset looked for is often near, twice as large at each next load.
   void Load(int i) {
     if (i >= FLo && i < FHi) return;
     const int n = FChars.Count();
     FHi = std::min(n, i + 2);
-    FLo = std::max(0, FHi - static_cast<int>(FBlock.size()));
+    FLo = std::max(0, FHi - FLoadSize);
+    FLoadSize = std::min(2 * FLoadSize, static_cast<int>(FBlock.size()));
     KitCopySegment(KitMakeSegment(FLo, FHi - FLo, &FChars), FBlock.data());
   }
 
@@ -268,6 +273,7 @@ class TSyncPoints {
   int8_t FEveryLow = 0;
   std::array<char16_t, 4096> FBlock;
   int FLo = 0, FHi = 0;  // the characters FBlock holds
+  int FLoadSize = 64;
 };
 
 // The forward steps from the sync point AFrom (TSyncPoints) over a range that ends at ATo, up
@@ -654,7 +660,8 @@ std::vector<TFoundMatch> ForwardMatches(TKitEditDocument& ADoc, TKitEditFindRepl
     re->ShareStepCap(true, ATo - AFrom);
     const bool substitute = AState.Options.Contains(soRegexpSubstitute);
     const auto onMatch = [&](int c, int len) {
-      r.push_back({c, len, substitute ? re->Substitute(AState.Replacement) : TKitString{}});
+      TFoundMatch& m = r.emplace_back(TFoundMatch{c, len, {}});
+      if (substitute) m.Text = re->Substitute(AState.Replacement);
       return true;
     };
     try {

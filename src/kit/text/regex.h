@@ -9,9 +9,9 @@
 // The matcher keeps its backtracking state on a heap stack, never on the call stack. The
 // stack (kitRegexMaxFrames) and the steps of each start (kitRegexStepBudget plus
 // kitRegexStepsPerCode per code a match from there can take) are bounded, and so are the
-// steps of all the starts of an Exec together, with the scans for where they lie
-// (kitRegexStepCap, about a second of the matcher's work, plus kitRegexCapPerCode per code
-// of the range searched). An Exec whose start runs out of either reports no match, with
+// steps of all the starts of an Exec together, with the codes read ahead of them (for a
+// literal every match holds, for where a line ends) (kitRegexStepCap, about a second of the
+// matcher's work, plus kitRegexCapPerCode per code of the range searched). An Exec whose start runs out of either reports no match, with
 // NeedMore and LimitExceeded set and that start: no later start is tried, as nothing is
 // known of the matches from there on. A caller that runs Exec after Exec over a text can
 // make them share one cap (ShareStepCap).
@@ -118,7 +118,7 @@ struct TKitRegexNode {
 // Backtracking limits: frames on the matcher's stack (16 bytes each); matcher steps (nodes
 // run, codes counted by repetitions, alternatives retried) of one start, a fixed part plus a
 // share per code of the range after it; and the steps of all the starts of an Exec, or of
-// the Execs that share them, and the codes their scans read, about a second of the
+// the Execs that share them, with the codes read ahead of them, about a second of the
 // matcher's work plus a share per code of the text they search, so that ordinary
 // expressions, which cost far less per code, run to the end of a text of any size.
 constexpr int kitRegexMaxFrames = 4 * 1024 * 1024;
@@ -306,10 +306,12 @@ class TKitRegExp : public TObject {
 
   // Preparing for matching.
   void PrepareMatch();
+  void PrepareRepeatHints();
   void LoadVariables();
   void SetExactForms(TKitRegexNode& ANode);
   void PrepareStartHints();
   void PrepareLeadingRepeat();
+  bool NodeTakes(const TKitRegexNode& ANode, int32_t ACode) const;
   void CollectFirstChars();
   void CollectFirstFrom(int ANode, std::vector<uint8_t>& AVisited, int ADepth);
 
@@ -321,10 +323,10 @@ class TKitRegExp : public TObject {
   void StepLimitReached();
   bool MatchStart(int& APos);
   bool MatchLeading(int& APos);
+  void SkipLeadingRun(int& APos);
   bool TryStarts(int& APos, int ALastStart);
   int LineEnd(int APos);
   bool LeadingRepeatTakes(int APos);
-  bool Untaken(int32_t ACode);
   int FirstUntaken(int APos, int AEnd);
   void AbandonMatch();
   bool MatchPrim(int AStart);
@@ -356,10 +358,23 @@ class TKitRegExp : public TObject {
   int FLeadingDot = -1;
   std::vector<int> FLeadingRepeats;
   bool FLeadingFirstTakes = false;
+  // Whether one of those repeats takes a code that ends a line, so that it could go on
+  // past the line's end where "." stops.
+  bool FLeadingCrossesLines = false;
   int FLeadingProbe = -1;
   int FLeadingRun = -1;
-  // Whether no node of the program takes a code below 256 (1 yes, 2 no, 0 not known yet).
-  std::array<int8_t, 256> FUntaken{};
+  bool FLeadingRule = false;  // either of the two
+  // Whether the program has a look-ahead, whose groups a failed attempt leaves set.
+  bool FHasLookahead = false;
+  // For each repeat of one code followed by a literal, the literal's first code in either
+  // case, so that only counts it follows are tried; -1 for other nodes.
+  struct THint {
+    int32_t Code = -1;
+    int32_t Other = -1;
+  };
+  std::vector<THint> FRepeatHints;
+  // Whether a node of the program takes a code below 256 (1 yes, 2 no, 0 not known yet).
+  std::array<int8_t, 256> FTaken{};
   TKitSetOfByte FFirstCharSet;
   bool FFirstCharSetHasUnicode = false;
   TKitBoyerMooreSearch FBMSearch;

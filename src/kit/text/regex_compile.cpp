@@ -453,7 +453,8 @@ int TKitRegExp::ParseAtom(int& AFlags) {
         AFlags = flHasWidth | flSimple;
         return EmitNode(reANY);
       }
-      AFlags = flHasWidth;
+      // One code too, repeated as one: a line's end is where the repetition's count stops.
+      AFlags = flHasWidth | flSimple;
       return EmitNode(reANYML);
     case u'[':
       AFlags = flHasWidth | flSimple;
@@ -916,9 +917,36 @@ void TKitRegExp::RemoveComments() {
 void TKitRegExp::PrepareMatch() {
   if (FVarsOptsOk) return;
   LoadVariables();
+  PrepareRepeatHints();
   PrepareStartHints();
+  FLeadingRule = FLeadingDot >= 0 || FLeadingRun >= 0;
+  FHasLookahead = std::any_of(FNodes.begin(), FNodes.end(), [](const TKitRegexNode& n) { return n.Op == reLOOKAHEAD; });
   CollectFirstChars();
   FVarsOptsOk = true;
+}
+
+// The first code of the literal after each repeat of one code, past the ends and starts of
+// groups (variables hold theirs once loaded): a count is worth trying only where it follows.
+void TKitRegExp::PrepareRepeatHints() {
+  FRepeatHints.assign(FNodes.size(), THint{});
+  for (size_t i = 0; i < FNodes.size(); ++i) {
+    const TKitRegexNode& n = FNodes[i];
+    switch (n.Op) {
+      case reSTAR: case rePLUS: case reBRACES: case reSTARNG: case rePLUSNG: case reBRACESNG: break;
+      default: continue;
+    }
+    int next = n.NextOp;
+    for (size_t guard = 0; next >= 0 && guard <= FNodes.size(); ++guard) {
+      const TKitREOp op = FNodes[static_cast<size_t>(next)].Op;
+      if (!((op > reOPEN && op < reOPEN + kSubExpMax) || (op > reCLOSE && op < reCLOSE + kSubExpMax))) break;
+      next = FNodes[static_cast<size_t>(next)].NextOp;
+    }
+    if (next < 0) continue;
+    const TKitRegexNode& lit = FNodes[static_cast<size_t>(next)];
+    if ((lit.Op != reEXACTLY && lit.Op != reEXACTLYCI) || lit.ExactStr.empty()) continue;
+    FRepeatHints[i].Code = lit.ExactChar;
+    FRepeatHints[i].Other = lit.Op == reEXACTLYCI && lit.ExactCharInvC >= 0 ? lit.ExactCharInvC : lit.ExactChar;
+  }
 }
 
 void TKitRegExp::LoadVariables() {
@@ -997,8 +1025,10 @@ void TKitRegExp::PrepareLeadingRepeat() {
   if (const TKitRegexNode* n = at(s)) {
     switch (n->Op) {
       case reSTAR: case reSTARNG: case rePLUS: case rePLUSNG:
-        // "." that takes any code, repeated as a single-code item.
         if (dot(n->Operand)) leadingDot = n->Operand;
+        break;
+      case reBRACES: case reBRACESNG:
+        if (dot(n->Operand) && n->MaxBrace >= kBracesInfinity) leadingDot = n->Operand;
         break;
       case reBRANCH: {
         // x* as (x&|): the item loops back to the branch, or nothing.
@@ -1030,6 +1060,15 @@ void TKitRegExp::PrepareLeadingRepeat() {
     FLeadingDot = leadingDot;
     if (first >= 0) FLeadingProbe = s;
     FLeadingFirstTakes = firstMin == 1;
+    // The codes that end a line: the line separators (the categories Zl and Zp hold one
+    // each) and the head of a pair.
+    TKitIntArray ends(FLineSeparators.begin(), FLineSeparators.end());
+    ends.insert(ends.end(), {0x2028, 0x2029});
+    if (FLinePairedSeparatorAssigned) ends.push_back(FLinePairedSeparatorHead);
+    FLeadingCrossesLines = false;
+    for (const int item : FLeadingRepeats)
+      for (const int32_t c : ends)
+        if (NodeTakes(FNodes[static_cast<size_t>(item)], c)) FLeadingCrossesLines = true;
     return;
   }
   FLeadingRepeats.clear();

@@ -93,14 +93,6 @@ void RepeatBounds(const TKitRegexNode& ANode, int& AMin, int& AMax) {
   AMax = (op == reBRACES || op == reBRACESNG) ? ANode.MaxBrace : kRepeatInfinity;
 }
 
-// When the node after a repeat is a literal, its first code: a repetition count is worth
-// trying only where that code follows.
-bool NextLiteralCode(const TKitRegexNode* ANodes, int ANext, int32_t& ACode) {
-  const bool has = ANext >= 0 && ANodes[ANext].Op == reEXACTLY && !ANodes[ANext].ExactStr.empty();
-  ACode = has ? ANodes[ANext].ExactChar : 0;
-  return has;
-}
-
 }  // namespace
 
 // How many times the single-code item AOp matches in a row from APos, at most AMax.
@@ -115,6 +107,31 @@ int TKitRegExp::RegRepeat(const TKitRegexNode& AOp, int APos, int AMax, int& ASt
       const int64_t avail = int64_t{FInputEnd} - APos;
       AAtEnd = avail < AMax;
       return static_cast<int>(std::min<int64_t>(avail, AMax));
+    }
+    case reANYML: {
+      // Codes up to the first line separator, or the head of a pair with its tail after it.
+      const TKitCharSet& seps = FLineSeparatorsSet;
+      const bool pair = FLinePairedSeparatorAssigned;
+      const int32_t head = FLinePairedSeparatorHead;
+      const bool headTaken = pair && !seps.Contains(head);
+      int64_t n = 0;
+      for (;;) {
+        bool atEnd;
+        n += CountCodes(in, static_cast<int>(APos + n), AMax - n, FInputEnd, atEnd,
+                        [&](int32_t c) { return !seps.Contains(c) && !(pair && c == head); });
+        AAtEnd = atEnd;
+        const int64_t p = APos + n;
+        if (!pair || n >= AMax || p >= FInputEnd || in.GetCode(static_cast<int>(p)) != head) break;
+        // A head at the range's end: its tail could follow, as "." alone tells.
+        const bool last = p + 1 >= FInputEnd;
+        if (last) FNeedMore = true;
+        // A head without its tail is a code like any other.
+        if (!headTaken || (!last && in.GetCode(static_cast<int>(p) + 1) == FLinePairedSeparatorTail)) break;
+        ++n;
+        AAtEnd = last && n < AMax;
+        if (last) break;
+      }
+      return static_cast<int>(n);
     }
     case reEXACTLY: {
       const int32_t c0 = AOp.ExactChar;
@@ -318,12 +335,17 @@ bool TKitRegExp::MatchPrim(int AStart) {
         }
         FSteps += cnt;
         const int next = n.NextOp;
-        int32_t hint;
-        const bool hasHint = NextLiteralCode(nodes, next, hint);
+        const THint h = FRepeatHints[static_cast<size_t>(scan)];
+        const bool hasHint = h.Code >= 0;
+        const int32_t hint = h.Code, hintOther = h.Other;
         const int start = pos;
+        // A count never takes the position past the range's end.
         auto hintOk = [&](int k) {
-          const int64_t p = start + int64_t{k} * step;
-          return !hasHint || p >= end || code(static_cast<int>(p)) == hint;
+          if (!hasHint) return true;
+          const int p = start + k * step;
+          if (p >= end) return true;
+          const int32_t c = code(p);
+          return c == hint || c == hintOther;
         };
         int k;
         if (greedy) {
@@ -553,12 +575,16 @@ bool TKitRegExp::MatchPrim(int AStart) {
             step = static_cast<int>(FScratch.size());
           }
           const int next = r.NextOp;
-          int32_t hint;
-          const bool hasHint = NextLiteralCode(nodes, next, hint);
+          const THint h = FRepeatHints[static_cast<size_t>(f.A)];
+          const bool hasHint = h.Code >= 0;
+          const int32_t hint = h.Code, hintOther = h.Other;
           const int start = f.B;
           auto hintOk = [&](int k) {
-            const int64_t p = start + int64_t{k} * step;
-            return !hasHint || p >= end || code(static_cast<int>(p)) == hint;
+            if (!hasHint) return true;
+            const int p = start + k * step;
+            if (p >= end) return true;
+            const int32_t c = code(p);
+            return c == hint || c == hintOther;
           };
           int k = f.C;
           bool found = false;
@@ -642,9 +668,14 @@ bool TKitRegExp::Attempt(int APos, int ANode) {
   FStack.clear();
   FLookStack.clear();
   FLoopStackIdx = 0;
-  if (!MatchPrim(ANode)) return false;
-  FStack.clear();
-  return true;
+  if (MatchPrim(ANode)) {
+    FStack.clear();
+    return true;
+  }
+  // The attempt undid the groups it set, but those set inside a look-ahead, whose undoing
+  // went with its alternatives.
+  if (FHasLookahead) ClearMatches();
+  return false;
 }
 
 // One start of a search. Its steps have a bound of their own, so that a start is given up
@@ -658,7 +689,6 @@ bool TKitRegExp::MatchHere(int APos) {
     if (FReginput >= FInputEnd) FNeedMore = true;
     return true;
   }
-  ClearMatches();
   return false;
 }
 
@@ -668,33 +698,29 @@ void TKitRegExp::AbandonMatch() {
   ClearMatches();
 }
 
-// Whether no node of the program takes ACode (CanConsume), known once per code below 256.
-bool TKitRegExp::Untaken(int32_t ACode) {
-  if (static_cast<uint32_t>(ACode) >= FUntaken.size()) return !CanConsume(ACode);
-  int8_t& known = FUntaken[static_cast<size_t>(ACode)];
-  if (known == 0) known = CanConsume(ACode) ? 2 : 1;
-  return known == 1;
-}
-
 // The first position from APos on, before AEnd, whose code no node takes; AEnd when none:
 // no match that starts by APos goes past it. The codes read count as steps.
 int TKitRegExp::FirstUntaken(int APos, int AEnd) {
   int p = APos;
-  while (p < AEnd && !Untaken(FInput->GetCode(p))) ++p;
+  while (p < AEnd && CanConsume(FInput->GetCode(p))) ++p;
   FSteps += p - APos;
   return p;
 }
 
-// Where the line of APos ends: the first line separator from there, or the head of a pair,
-// or the end of the range. The codes read count as steps.
+// Where the line of APos ends: the first line separator from there, or the head of a pair
+// with its tail after it, or the end of the range. The codes read count as steps.
 int TKitRegExp::LineEnd(int APos) {
+  const TKitCharSet& seps = FLineSeparatorsSet;
+  const bool pair = FLinePairedSeparatorAssigned;
+  const int32_t head = FLinePairedSeparatorHead;
   int p = APos;
-  for (; p < FInputEnd; ++p) {
-    const int32_t c = FInput->GetCode(p);
-    if (FLineSeparatorsSet.Contains(c)) break;
-    if (FLinePairedSeparatorAssigned && c == FLinePairedSeparatorHead && p + 1 < FInputEnd &&
-        FInput->GetCode(p + 1) == FLinePairedSeparatorTail)
-      break;
+  for (;;) {
+    bool atEnd;
+    p += CountCodes(*FInput, p, int64_t{FInputEnd} - p, FInputEnd, atEnd,
+                    [&](int32_t c) { return !seps.Contains(c) && !(pair && c == head); });
+    if (p >= FInputEnd || !pair || FInput->GetCode(p) != head || seps.Contains(head)) break;
+    if (p + 1 < FInputEnd && FInput->GetCode(p + 1) == FLinePairedSeparatorTail) break;
+    ++p;
   }
   FSteps += p - APos;
   return p;
@@ -710,56 +736,49 @@ bool TKitRegExp::LeadingRepeatTakes(int APos) {
   return false;
 }
 
-// A start of a program that begins with a repeat (PrepareLeadingRepeat). Where it fails,
-// APos becomes the last start its failure covers: the end of the run of the repeated item,
-// or where the leading "." stops, the line's end; before the run of codes at that line's end
-// that the repeats before the "." take, when they take its end too, as a match from there
-// could go over it.
+// A start of a program that begins with a repeated "." (PrepareLeadingRepeat). Where it
+// fails, APos becomes the last start its failure covers: where the "." stops, the line's
+// end; before the run of codes at that line's end that the repeats before the "." take,
+// when they take its end too, as a match from there could go over it.
 bool TKitRegExp::MatchLeading(int& APos) {
-  if (FLeadingRun >= 0) {
-    if (MatchHere(APos)) return true;
-    int step;
-    bool atEnd;
-    const int run = RegRepeat(FNodes[static_cast<size_t>(FLeadingRun)], APos, kRepeatInfinity, step, atEnd);
-    FSteps += run;
-    APos += run;
-    return false;
-  }
   // A start the first repeat takes nothing at fails at once, and tells nothing more.
   int step;
   bool atEnd;
   if (FLeadingFirstTakes && RegRepeat(FNodes[static_cast<size_t>(FLeadingRepeats[0])], APos, 1, step, atEnd) < 1)
     return MatchHere(APos);
   const bool anyCode = FNodes[static_cast<size_t>(FLeadingDot)].Op == reANY;
-  const int lineEnd = anyCode ? FInputEnd : LineEnd(APos);
-  const bool crosses = lineEnd < FInputEnd && LeadingRepeatTakes(lineEnd);
-  bool found;
+  const auto lineEnd = [&] { return anyCode ? FInputEnd : LineEnd(APos); };
+  // Repeats that take a line's end could go on past where "." stops, from the starts in the
+  // run of codes they take up to it: that end is needed first.
+  int end = -1;
+  bool crosses = false;
+  if (!anyCode && FLeadingCrossesLines) {
+    end = lineEnd();
+    crosses = end < FInputEnd && LeadingRepeatTakes(end);
+  }
   if (FLeadingProbe >= 0 && !crosses) {
     // The program from its "." first; where it fails, the start fails.
     FStartSteps = FSteps;
     FStartPos = APos;
     if (!Attempt(APos + (FLeadingFirstTakes ? 1 : 0), FLeadingProbe)) {
-      ClearMatches();
-      APos = lineEnd;
+      APos = end >= 0 ? end : lineEnd();
       return false;
     }
     ClearMatches();
-    found = Attempt(APos, FProgrammFirst);
-    if (found) {
+    if (Attempt(APos, FProgrammFirst)) {
       FStartp[0] = APos;
       FEndp[0] = FReginput;
       if (FReginput >= FInputEnd) FNeedMore = true;
       return true;
     }
-    ClearMatches();
   } else if (MatchHere(APos)) {
     return true;
   }
   if (!crosses) {
-    APos = lineEnd;
+    APos = end >= 0 ? end : lineEnd();
     return false;
   }
-  int p = lineEnd;
+  int p = end;
   while (p > APos && LeadingRepeatTakes(p - 1)) --p;
   APos = std::max(APos, p - 1);
   return false;
@@ -767,8 +786,20 @@ bool TKitRegExp::MatchLeading(int& APos) {
 
 // One start, at APos; where it fails, APos becomes the last start its failure covers.
 inline bool TKitRegExp::MatchStart(int& APos) {
-  if (FLeadingDot < 0 && FLeadingRun < 0) return MatchHere(APos);
-  return MatchLeading(APos);
+  if (!FLeadingRule) return MatchHere(APos);
+  if (FLeadingDot >= 0) return MatchLeading(APos);
+  if (MatchHere(APos)) return true;
+  SkipLeadingRun(APos);
+  return false;
+}
+
+// Past the run of the repeated item a program begins with, from a start where it failed.
+void TKitRegExp::SkipLeadingRun(int& APos) {
+  int step;
+  bool atEnd;
+  const int run = RegRepeat(FNodes[static_cast<size_t>(FLeadingRun)], APos, kRepeatInfinity, step, atEnd);
+  FSteps += run;
+  APos += run;
 }
 
 // The starts from APos on, up to the first that matches; APos is the start being tried.
@@ -807,9 +838,7 @@ int TKitRegExp::FindLiteral(TKitBoyerMooreSearch& ASearch, int APos, int AStartE
   const int64_t len = static_cast<int64_t>(ASearch.Pattern().size());
   const int64_t windowEnd = std::min<int64_t>(srcEnd, int64_t{AStartEnd} + std::max<int64_t>(len - 1, 0));
   const int found = ASearch.Search(*FInput, APos, static_cast<int>(windowEnd - APos));
-  const bool within = found >= 0 && found < AStartEnd;
-  FSteps += (within ? found : AStartEnd) - APos;
-  return within ? found : -1;
+  return found >= 0 && found < AStartEnd ? found : -1;
 }
 
 // The next position from APos on, before the end of the range and at FLastStart at the
@@ -844,7 +873,6 @@ int TKitRegExp::NextCandidate(int APos) {
       break;
     }
   }
-  FSteps += skipped;
   const int p = APos + skipped;
   return p < end ? p : -1;
 }
@@ -867,7 +895,9 @@ bool TKitRegExp::Search(int AOffset) {
   if (FRegmustExact >= 0) {
     int end = std::min(FInputEnd, FEndBy);
     if (FLastStart < end) end = FirstUntaken(FLastStart, end);
-    if (FindLiteral(FMustSearch, AOffset, end) < 0) return false;
+    const int at = FindLiteral(FMustSearch, AOffset, end);
+    FSteps += (at < 0 ? end : at) - AOffset;
+    if (at < 0) return false;
   }
   FNeedMore = false;
   const int lastStart = std::min(FInputEnd, FLastStart);
