@@ -8,7 +8,8 @@
 //
 // The matcher keeps its backtracking state on a heap stack, never on the call stack. The
 // stack (kitRegexMaxFrames) and the steps of each start (kitRegexStepBudget plus
-// kitRegexStepsPerCode per code a match from there can take) are bounded, and so are the
+// kitRegexStepsPerCode per code a match from there can take, and for the place it stands
+// at) are bounded, and so are the
 // steps of all the starts of an Exec together, with the codes read ahead of them (for a
 // literal every match holds, for where a line ends) (kitRegexStepCap, about a second of the
 // matcher's work, plus kitRegexCapPerCode per code of the range searched). An Exec whose start runs out of either reports no match, with

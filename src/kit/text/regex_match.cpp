@@ -655,7 +655,9 @@ int TKitRegExp::CapRepeat(const TKitRegexNode& AOp, int APos, int AMax) const {
 // up, and no further than where a later one may: a start never costs the instructions of
 // working out its own bound, which only the few that cost more than a budget reach.
 void TKitRegExp::StepLimitReached() {
-  const int64_t codes = std::max<int64_t>(0, int64_t{std::min(FInputEnd, FEndBy)} - FStartPos);
+  // The codes a match from the start can take, and the place it stands at: a start at the
+  // range's end has a share too, whatever the budget.
+  const int64_t codes = std::max<int64_t>(0, int64_t{std::min(FInputEnd, FEndBy)} - FStartPos) + 1;
   const int64_t limit = std::min(FCapLeft, FStartSteps + FStepBudget + kitRegexStepsPerCode * codes);
   if (FSteps > limit) throw TAbortMatch();
   FStepLimit = std::min(limit, FSteps + FStepBudget);
