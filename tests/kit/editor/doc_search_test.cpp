@@ -17,12 +17,10 @@
 #include <utility>
 #include <vector>
 
-#define PCRE2_CODE_UNIT_WIDTH 16
-#include <pcre2.h>
-
 #include "kit/editor/edit_document.h"
 #include "kit/text/regex.h"
 #include "support/error_of.h"
+#include "support/pcre2_editor.h"
 
 namespace zv {
 namespace {
@@ -821,42 +819,24 @@ TEST(DocSearchTest, UnderAnyBoundsBackwardStepsStopWhereForwardStepsDo) {
 }
 
 // What PCRE2 finds of APattern over AText, one match after another, read as the editor's
-// search reads an expression: lines end at CR, LF or CR LF, which "." does not take and ^
-// and $ match at, case is ignored, and \s is a space or a tab.
+// search reads it.
 Matches Pcre2Matches(const TKitString& APattern, const TKitString& AText) {
-  TKitString pattern;
-  for (size_t i = 0; i < APattern.size(); ++i) {
-    if (APattern[i] == u'\\' && i + 1 < APattern.size()) {
-      if (APattern[++i] == u's') pattern += u"[ \\t]";
-      else pattern += TKitString{u'\\', APattern[i]};
-    } else {
-      pattern += APattern[i];
-    }
-  }
-  pcre2_compile_context_16* context = pcre2_compile_context_create_16(nullptr);
-  pcre2_set_newline_16(context, PCRE2_NEWLINE_ANYCRLF);
-  int error;
-  PCRE2_SIZE offset;
-  pcre2_code_16* code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.data()), pattern.size(),
-                                         PCRE2_MULTILINE | PCRE2_CASELESS, &error, &offset, context);
   Matches r;
+  const test::TPcre2Code code = test::Pcre2EditorCode(APattern);
   if (!code) {
-    ADD_FAILURE() << "PCRE2 does not compile " << Narrow(pattern);
-    pcre2_compile_context_free_16(context);
+    ADD_FAILURE() << "PCRE2 does not compile " << Narrow(APattern);
     return r;
   }
-  pcre2_match_data_16* data = pcre2_match_data_create_from_pattern_16(code, nullptr);
+  pcre2_match_data_16* data = pcre2_match_data_create_from_pattern_16(code.get(), nullptr);
   const auto text = reinterpret_cast<PCRE2_SPTR16>(AText.data());
   for (size_t start = 0; start <= AText.size();) {
-    if (pcre2_match_16(code, text, AText.size(), start, 0, data, nullptr) < 0) break;
+    if (pcre2_match_16(code.get(), text, AText.size(), start, 0, data, nullptr) < 0) break;
     const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(data);
     r.emplace_back(static_cast<int>(ov[0]), static_cast<int>(ov[1] - ov[0]));
     const bool crlf = ov[0] + 1 < AText.size() && AText[ov[0]] == u'\r' && AText[ov[0] + 1] == u'\n';
     start = ov[1] > ov[0] ? ov[1] : ov[0] + (crlf ? 2 : 1);
   }
   pcre2_match_data_free_16(data);
-  pcre2_code_free_16(code);
-  pcre2_compile_context_free_16(context);
   return r;
 }
 
