@@ -222,13 +222,19 @@ class TSyncPoints {
     return FBlock[static_cast<size_t>(i - FLo)];
   }
 
-  // The block that ends a little after i, reaching down from it: small at first, as the
-  // offset looked for is often near, twice as large at each next load.
+  // The block that holds i: past the one held, reaching up from just before i, else ending
+  // a little after i and reaching down from it; small at first, as the offset looked for is
+  // often near, twice as large at each next load.
   void Load(int i) {
     if (i >= FLo && i < FHi) return;
     const int n = FChars.Count();
-    FHi = std::min(n, i + 2);
-    FLo = std::max(0, FHi - FLoadSize);
+    if (FLo < FHi && i >= FHi) {
+      FLo = std::max(0, i - 1);
+      FHi = std::min(n, FLo + FLoadSize);
+    } else {
+      FHi = std::min(n, i + 2);
+      FLo = std::max(0, FHi - FLoadSize);
+    }
     FLoadSize = std::min(2 * FLoadSize, static_cast<int>(FBlock.size()));
     KitCopySegment(KitMakeSegment(FLo, FHi - FLo, &FChars), FBlock.data());
   }
@@ -279,7 +285,7 @@ class TSyncPoints {
 // The forward steps from the sync point AFrom (TSyncPoints) over a range that ends at ATo, up
 // to the last that starts at ALastStart at the latest: inside a CR LF pair, from the CR, an
 // empty match there left out as the steps that came to it leave it out or report it before
-// AFrom. Where ALastStart + 1 is a sync point too, the matches end by ALastStart.
+// AFrom.
 template <class F>
 void RegexStepsFrom(TKitRegExp& ARe, TKitCharSeq& AChars, int AFrom, int ATo, const TWordFilter& AOk, F AOnMatch,
                     int ALastStart) {
@@ -308,9 +314,10 @@ int RegexStretchesBack(TKitRegExp& ARe, TKitCharSeq& AChars, int AStop, int ATo,
   bool stretches = false;
   int64_t size = 256;
   for (int last = std::min(ALastStart, ATo);;) {
-    int from = sync.AtOrBefore(stretches ? last : static_cast<int>(std::max<int64_t>(AStop, last - size + 1)), AStop);
+    const int target = stretches ? last : static_cast<int>(std::max<int64_t>(AStop, last - size + 1));
+    int from = sync.AtOrBefore(target, AStop);
     // No sync point that low: the lowest one above it.
-    if (from <= AStop && !stretches) from = sync.After(AStop, last);
+    if (from <= AStop && target < last) from = sync.After(target, last);
     if (from <= AStop) return AStop;
     AOnStretch(from);
     try {
