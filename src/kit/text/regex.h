@@ -102,6 +102,11 @@ struct TKitRegexNode {
   int32_t ExactChar = -1;
   int32_t ExactCharInvC = -1;
   int ExactVarId = -1;
+  // A repeat of one code followed by a literal, past the ends and starts of groups: the
+  // literal's first code in either case (set before matching), so that only counts it
+  // follows are tried; -1 without one. HintLongest: the item takes neither, so that only
+  // its longest count can be followed by the literal.
+  int32_t Hint = -1;
   std::unique_ptr<TKitCharSet> SetHash;
   int BackRef = -1;
   int MinBrace = -1;
@@ -114,6 +119,10 @@ struct TKitRegexNode {
   // The head of a loop built of branches over a lookahead that may match empty: an
   // iteration that moved neither the position nor the pending lookahead position fails.
   bool GuardEmpty = false;
+  // The head of a loop of branches over "." alone (FDotLoops).
+  bool DotLoop = false;
+  bool HintLongest = false;
+  int32_t HintOther = -1;
 };
 
 // Backtracking limits: frames on the matcher's stack (16 bytes each); matcher steps (nodes
@@ -367,13 +376,13 @@ class TKitRegExp : public TObject {
   bool FLeadingRule = false;  // either of the two
   // Whether the program has a look-ahead, whose groups a failed attempt leaves set.
   bool FHasLookahead = false;
-  // For each repeat of one code followed by a literal, the literal's first code in either
-  // case, so that only counts it follows are tried; -1 for other nodes.
-  struct THint {
-    int32_t Code = -1;
-    int32_t Other = -1;
+  // For the head of a loop of branches over "." alone, the "." and the node after the loop;
+  // -1 for other nodes.
+  struct TDotLoop {
+    int Item = -1;
+    int Exit = -1;
   };
-  std::vector<THint> FRepeatHints;
+  std::vector<TDotLoop> FDotLoops;
   // Whether a node of the program takes a code below 256 (1 yes, 2 no, 0 not known yet).
   std::array<int8_t, 256> FTaken{};
   TKitSetOfByte FFirstCharSet;

@@ -453,8 +453,7 @@ int TKitRegExp::ParseAtom(int& AFlags) {
         AFlags = flHasWidth | flSimple;
         return EmitNode(reANY);
       }
-      // One code too, repeated as one: a line's end is where the repetition's count stops.
-      AFlags = flHasWidth | flSimple;
+      AFlags = flHasWidth;
       return EmitNode(reANYML);
     case u'[':
       AFlags = flHasWidth | flSimple;
@@ -925,27 +924,56 @@ void TKitRegExp::PrepareMatch() {
   FVarsOptsOk = true;
 }
 
-// The first code of the literal after each repeat of one code, past the ends and starts of
-// groups (variables hold theirs once loaded): a count is worth trying only where it follows.
+// The loops of branches over "." alone (x* as (x&|), and the loop after the first x of x+
+// as x(&|)), which the matcher counts through as a repeat of one code, and the first code
+// of the literal after each repeat of one code, past the ends and starts of groups
+// (variables hold theirs once loaded): a count is worth trying only where it follows.
 void TKitRegExp::PrepareRepeatHints() {
-  FRepeatHints.assign(FNodes.size(), THint{});
+  const auto op = [this](int AIdx) {
+    return AIdx >= 0 && AIdx < static_cast<int>(FNodes.size()) ? FNodes[static_cast<size_t>(AIdx)].Op : reEND;
+  };
+  const auto node = [this](int AIdx) -> const TKitRegexNode& { return FNodes[static_cast<size_t>(AIdx)]; };
+  FDotLoops.assign(FNodes.size(), TDotLoop{});
   for (size_t i = 0; i < FNodes.size(); ++i) {
-    const TKitRegexNode& n = FNodes[i];
+    TKitRegexNode& n = FNodes[i];
+    n.Hint = n.HintOther = -1;
+    n.DotLoop = n.HintLongest = false;
+    int item = -1, next = -1;
     switch (n.Op) {
-      case reSTAR: case rePLUS: case reBRACES: case reSTARNG: case rePLUSNG: case reBRACESNG: break;
-      default: continue;
+      case reSTAR: case rePLUS: case reBRACES: case reSTARNG: case rePLUSNG: case reBRACESNG:
+        item = n.Operand;
+        next = n.NextOp;
+        break;
+      case reBRANCH: {
+        // The loop's head: its alternative is nothing, its item "." loops back to it.
+        if (n.GuardEmpty || op(n.NextOp) != reBRANCH || op(node(n.NextOp).Operand) != reNOTHING) continue;
+        const int a = n.Operand;
+        const int b = op(a) == reANYML ? node(a).NextOp : op(a) == reBACK ? node(a).NextOp : -1;
+        if (op(a) == reANYML && op(b) == reBACK && node(b).NextOp == static_cast<int>(i)) item = a;
+        else if (op(a) == reBACK && op(b) == reANYML && node(b).NextOp == static_cast<int>(i)) item = b;
+        else continue;
+        next = node(node(n.NextOp).Operand).NextOp;
+        FDotLoops[i] = {item, next};
+        n.DotLoop = true;
+        break;
+      }
+      default:
+        continue;
     }
-    int next = n.NextOp;
     for (size_t guard = 0; next >= 0 && guard <= FNodes.size(); ++guard) {
-      const TKitREOp op = FNodes[static_cast<size_t>(next)].Op;
-      if (!((op > reOPEN && op < reOPEN + kSubExpMax) || (op > reCLOSE && op < reCLOSE + kSubExpMax))) break;
+      const TKitREOp o = FNodes[static_cast<size_t>(next)].Op;
+      if (!((o > reOPEN && o < reOPEN + kSubExpMax) || (o > reCLOSE && o < reCLOSE + kSubExpMax))) break;
       next = FNodes[static_cast<size_t>(next)].NextOp;
     }
     if (next < 0) continue;
     const TKitRegexNode& lit = FNodes[static_cast<size_t>(next)];
     if ((lit.Op != reEXACTLY && lit.Op != reEXACTLYCI) || lit.ExactStr.empty()) continue;
-    FRepeatHints[i].Code = lit.ExactChar;
-    FRepeatHints[i].Other = lit.Op == reEXACTLYCI && lit.ExactCharInvC >= 0 ? lit.ExactCharInvC : lit.ExactChar;
+    n.Hint = lit.ExactChar;
+    n.HintOther = lit.Op == reEXACTLYCI && lit.ExactCharInvC >= 0 ? lit.ExactCharInvC : lit.ExactChar;
+    // A back-reference repeats whatever its group took.
+    const TKitRegexNode& taken = FNodes[static_cast<size_t>(item)];
+    n.HintLongest = taken.Op != reBSUBEXP && taken.Op != reBSUBEXPCI && !NodeTakes(taken, n.Hint) &&
+                    !NodeTakes(taken, n.HintOther);
   }
 }
 

@@ -198,6 +198,28 @@ bool TKitRegExp::MatchPrim(int AStart) {
   int pending = FSavedReginput;
   const int endBy = FEndBy;
   auto code = [&in](int AIdx) { return in.GetCode(AIdx); };
+  const TDotLoop* dotLoops = FDotLoops.data();
+  // The repeat being entered: its item, the node after it, its least and most counts and
+  // whether it is greedy.
+  int item, next, min, max;
+  bool greedy;
+  // The same of the repeat at ANode: a repeat node, or the head of a loop of branches over
+  // "." alone.
+  const auto repeatOf = [&](int ANode, int& AItem, int& ANext, int& AMin, int& AMax, bool& AGreedy) {
+    const TKitRegexNode& r = nodes[ANode];
+    if (r.Op == reBRANCH) {
+      AItem = dotLoops[ANode].Item;
+      ANext = dotLoops[ANode].Exit;
+      AMin = 0;
+      AMax = kRepeatInfinity;
+      AGreedy = true;
+      return;
+    }
+    AItem = r.Operand;
+    ANext = r.NextOp;
+    RepeatBounds(r, AMin, AMax);
+    AGreedy = r.Op == reSTAR || r.Op == rePLUS || r.Op == reBRACES;
+  };
 
   for (;;) {
     if (++FSteps > FStepLimit) StepLimitReached();
@@ -251,6 +273,17 @@ bool TKitRegExp::MatchPrim(int AStart) {
         continue;
       }
       case reBRANCH: {
+        // A loop over "." alone counts its codes as a repeat of one code does; after a
+        // look-ahead its branches go on, as no "." may take over the look-ahead's end
+        // where none is taken.
+        if (n.DotLoop && pending < 0) {
+          item = dotLoops[scan].Item;
+          next = dotLoops[scan].Exit;
+          min = 0;
+          max = kRepeatInfinity;
+          greedy = true;
+          goto repeat;
+        }
         const int next = n.NextOp;
         // Back at a guarded loop head: the lookahead's frames are gone, so the choice this
         // head pushed one iteration ago is on top, with where that iteration began. An
@@ -316,13 +349,15 @@ bool TKitRegExp::MatchPrim(int AStart) {
       case reBRACES:
       case reSTARNG:
       case rePLUSNG:
-      case reBRACESNG: {
-        const TKitRegexNode& op = nodes[n.Operand];
-        int min, max;
+      case reBRACESNG:
+        item = n.Operand;
+        next = n.NextOp;
         RepeatBounds(n, min, max);
+        greedy = n.Op == reSTAR || n.Op == rePLUS || n.Op == reBRACES;
+      repeat: {
+        const TKitRegexNode& op = nodes[item];
         max = CapRepeat(op, pos, max);
         if (max < min) goto fail;
-        const bool greedy = n.Op == reSTAR || n.Op == rePLUS || n.Op == reBRACES;
         int step;
         bool atEnd;
         const int cnt = RegRepeat(op, pos, greedy ? max : min, step, atEnd);
@@ -330,14 +365,12 @@ bool TKitRegExp::MatchPrim(int AStart) {
         if (cnt < min) goto fail;
         // A back-reference to an empty group: any count lands here, and none costs a step.
         if (step == 0) {
-          scan = n.NextOp;
+          scan = next;
           continue;
         }
         FSteps += cnt;
-        const int next = n.NextOp;
-        const THint h = FRepeatHints[static_cast<size_t>(scan)];
-        const bool hasHint = h.Code >= 0;
-        const int32_t hint = h.Code, hintOther = h.Other;
+        const bool hasHint = n.Hint >= 0;
+        const int32_t hint = n.Hint, hintOther = n.HintOther;
         const int start = pos;
         // A count never takes the position past the range's end.
         auto hintOk = [&](int k) {
@@ -350,9 +383,15 @@ bool TKitRegExp::MatchPrim(int AStart) {
         int k;
         if (greedy) {
           k = cnt;
-          while (k >= min && !hintOk(k)) --k, ++FSteps;
-          if (k < min) goto fail;
-          if (k > min) Push(fkStar, scan, start, k);
+          // Where the item takes neither of the literal's codes, no shorter count is
+          // followed by it: nothing to come back to.
+          if (n.HintLongest) {
+            if (!hintOk(k)) goto fail;
+          } else {
+            while (k >= min && !hintOk(k)) --k, ++FSteps;
+            if (k < min) goto fail;
+            if (k > min) Push(fkStar, scan, start, k);
+          }
         } else {
           k = min;
           while (!hintOk(k)) {
@@ -564,20 +603,17 @@ bool TKitRegExp::MatchPrim(int AStart) {
         }
         case fkStar:
         case fkStarNG: {
-          const TKitRegexNode& r = nodes[f.A];
-          const TKitRegexNode& op = nodes[r.Operand];
-          int min, max;
-          RepeatBounds(r, min, max);
+          repeatOf(f.A, item, next, min, max, greedy);
+          const TKitRegexNode& op = nodes[item];
           max = CapRepeat(op, f.B, max);
           int step = 1;
           if (op.Op == reBSUBEXP || op.Op == reBSUBEXPCI) {
             if (!GroupText(op.BackRef, FScratch) || FScratch.empty()) continue;
             step = static_cast<int>(FScratch.size());
           }
-          const int next = r.NextOp;
-          const THint h = FRepeatHints[static_cast<size_t>(f.A)];
-          const bool hasHint = h.Code >= 0;
-          const int32_t hint = h.Code, hintOther = h.Other;
+          const TKitRegexNode& r = nodes[f.A];
+          const bool hasHint = r.Hint >= 0;
+          const int32_t hint = r.Hint, hintOther = r.HintOther;
           const int start = f.B;
           auto hintOk = [&](int k) {
             if (!hasHint) return true;
