@@ -40,7 +40,12 @@ void TKitRegexCharSeqSource::FillBuffer() {
   for (int i = FBufferStart; i < FBufferEnd;) {
     const int n = std::min(FBufferEnd - i, static_cast<int>(chunk.size()));
     KitCopySegment(KitMakeSegment(i, n, &FSeq), chunk.data());
-    d = std::copy(chunk.data(), chunk.data() + n, d);
+    // Eight at a time, which the compiler widens in vector registers.
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+      for (int j = 0; j < 8; ++j) d[k + j] = chunk[static_cast<size_t>(k + j)];
+    for (; k < n; ++k) d[k] = chunk[static_cast<size_t>(k)];
+    d += n;
     i += n;
   }
 }
