@@ -6,7 +6,8 @@
 // records its undo step, plain over the whole text and by a regular expression in either
 // direction over a part of it; a search and replace-all by an expression too costly for the
 // engine in places, and by ordinary expressions that go over a line at each start, over
-// the shipped example and copies of it.
+// the shipped example and copies of it up to 5 MB, beside PCRE2's interpreter replacing the
+// same; a search backward after a costly start at the text's start.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -17,6 +18,7 @@
 
 #include "device_text.h"
 #include "kit/editor/edit_document.h"
+#include "support/pcre2_editor.h"
 
 using namespace zv;
 
@@ -265,7 +267,7 @@ void NearlyCostly(benchmark::State& state, TKitEditSearchDirection ADirection) {
 BENCHMARK_CAPTURE(NearlyCostly, forward, sdForward)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(NearlyCostly, backward, sdBackward)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The shipped example repeated state.range(0) times (1: 53 KB, 5: 263 KB, 19: 1 MB), one
+// The shipped example repeated state.range(0) times (1: 53 KB, 19: 1 MB, 95: 5 MB), one
 // document for each count.
 TKitEditDocument& Example(int ACopies) {
   static std::map<int, TKitEditDocument*> docs;
@@ -319,26 +321,107 @@ void GreedyStepThrough(benchmark::State& state, TKitEditSearchDirection ADirecti
   state.counters["matches"] = benchmark::Counter(static_cast<double>(matches), benchmark::Counter::kAvgIterations);
   state.counters["stopped"] = benchmark::Counter(static_cast<double>(stopped), benchmark::Counter::kAvgIterations);
 }
-// Each in either direction over the example, 5 and 19 copies.
+// The same replace-all by PCRE2's interpreter, reading the expression as the search does:
+// the text with every match replaced, from a copy of it as the document's text is.
+void Pcre2ReplaceAll(benchmark::State& state, TKitEditSearchDirection, const TKitString& APattern) {
+  TKitEditDocument& doc = Example(static_cast<int>(state.range(0)));
+  const TKitString text = KitSegmentToStr(KitWholeSegment(doc.Chars()));
+  const test::TPcre2Code code = test::Pcre2EditorCode(APattern);
+  if (!code) {
+    state.SkipWithError("PCRE2 does not compile the expression");
+    return;
+  }
+  pcre2_match_data_16* data = pcre2_match_data_create_from_pattern_16(code.get(), nullptr);
+  TKitString out(text.size() + 16, u' ');
+  int64_t replaced = 0;
+  for (auto _ : state) {
+    PCRE2_SIZE size = out.size();
+    const int rc = pcre2_substitute_16(code.get(), reinterpret_cast<PCRE2_SPTR16>(text.data()), text.size(), 0,
+                                       PCRE2_SUBSTITUTE_GLOBAL, data, nullptr, reinterpret_cast<PCRE2_SPTR16>(u"X"),
+                                       1, reinterpret_cast<PCRE2_UCHAR16*>(out.data()), &size);
+    replaced += rc;
+  }
+  pcre2_match_data_free_16(data);
+  state.counters["matches"] = benchmark::Counter(static_cast<double>(replaced), benchmark::Counter::kAvgIterations);
+}
+// Each expression's replace-all in either direction and PCRE2's, then F3 through its matches
+// in either direction, over 1 MB and 5 MB of the example: the ones of this benchmark since it
+// was written, and those that stopped over long texts (at 1 MB: \s+(.*)= and the others
+// before the last four, at 5 MB those too), one at each start of their run or line.
 const int kGreedyRows = [] {
-  using TRun = void (*)(benchmark::State&, TKitEditSearchDirection, const TKitString&);
   const struct {
     const char* Name;
-    TRun Run;
     const char16_t* Pattern;
+    bool Steps;
   } rows[] = {
-      {"GreedyReplaceAll/eq", GreedyReplaceAll, u"(.*)=(.*)"},
-      {"GreedyReplaceAll/access_rights", GreedyReplaceAll, u".*Access.*Rights"},
-      {"GreedyReplaceAll/indented_eq", GreedyReplaceAll, u"\\s*(.*)=(.*)"},
-      {"GreedyStepThrough/comment", GreedyStepThrough, u"(.*)//(.*)"},
-      {"GreedyStepThrough/value", GreedyStepThrough, u".*Value"},
+      {"eq", u"(.*)=(.*)", false},
+      {"access_rights", u".*Access.*Rights", false},
+      {"indented_eq", u"\\s*(.*)=(.*)", false},
+      {"comment", u"(.*)//(.*)", true},
+      {"value", u".*Value", true},
+      {"spaced_eq", u"\\s+(.*)=", true},
+      {"blanks_eq", u" +(.*)=", false},
+      {"class_eq", u"[ \\t]+(.*)=", false},
+      {"spaced_quote", u"\\s+(.*)\"", false},
+      {"spaced_value", u"\\s+.*Value", false},
+      {"spaced_none", u"\\s+(.*)[~^]", true},
+      {"two_or_more", u".{2,}Name", false},
+      {"trimmed_eq", u"\\s*(.*?)\\s*=\\s*(.*)", true},
+      {"client_line", u"[^\\n]*client[^\\n]*", false},
   };
-  for (const auto& r : rows)
-    for (const TKitEditSearchDirection dir : {sdForward, sdBackward})
-      benchmark::RegisterBenchmark((std::string(r.Name) + (dir == sdForward ? "_forward" : "_backward")).c_str(),
-                                   r.Run, dir, TKitString(r.Pattern))
-          ->Arg(1)->Arg(5)->Arg(19)->Unit(benchmark::kMillisecond);
+  using TRun = void (*)(benchmark::State&, TKitEditSearchDirection, const TKitString&);
+  const auto add = [](const std::string& AName, TRun ARun, TKitEditSearchDirection ADir, const char16_t* APattern) {
+    benchmark::RegisterBenchmark(AName.c_str(), ARun, ADir, TKitString(APattern))
+        ->Arg(19)->Arg(95)->Unit(benchmark::kMillisecond);
+  };
+  for (const auto& r : rows) {
+    add(std::string("GreedyReplaceAll/") + r.Name + "_forward", GreedyReplaceAll, sdForward, r.Pattern);
+    add(std::string("GreedyReplaceAll/") + r.Name + "_backward", GreedyReplaceAll, sdBackward, r.Pattern);
+    add(std::string("GreedyReplaceAll/") + r.Name + "_pcre2", Pcre2ReplaceAll, sdForward, r.Pattern);
+  }
+  for (const auto& r : rows) {
+    if (!r.Steps) continue;
+    add(std::string("GreedyStepThrough/") + r.Name + "_forward", GreedyStepThrough, sdForward, r.Pattern);
+    add(std::string("GreedyStepThrough/") + r.Name + "_backward", GreedyStepThrough, sdBackward, r.Pattern);
+  }
   return 0;
 }();
+
+// A start too costly for the engine at the text's start, 26 a's, then b, state.range(0) x's
+// and c: forward, a search stops there at once; backward, once its pass or its windows
+// stopped there, it walks back over what follows, which it searched once already.
+void BackAfterStop(benchmark::State& state, TKitEditSearchDirection ADirection, bool AReplaceAll) {
+  static std::map<int, TKitEditDocument*> docs;
+  TKitEditDocument*& doc = docs[static_cast<int>(state.range(0))];
+  if (!doc) {
+    const TKitString text = TKitString(26, u'a') + u"b" + TKitString(static_cast<size_t>(state.range(0)), u'x') + u"c";
+    doc = new TKitEditDocument;
+    doc->RefreshText(text.data(), static_cast<int>(text.size()));
+  }
+  const int from = ADirection == sdBackward ? doc->CharsCount() : 0;
+  for (auto _ : state) {
+    try {
+      if (AReplaceAll) {
+        doc->ReplacePatternAll(from, -1, ADirection, {soRegexp}, u"X", u"(?:a|a)*c", nullptr);
+      } else {
+        auto st = doc->FindPatternFirst(from, -1, ADirection, {soRegexp}, u"(?:a|a)*c\\d");
+        benchmark::DoNotOptimize(st);
+      }
+    } catch (const EKitEditSearchStopped&) {
+    }
+    state.PauseTiming();
+    if (doc->CanUndo()) doc->Undo();
+    doc->ClearUndo();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK_CAPTURE(BackAfterStop, replace_all_forward, sdForward, true)
+    ->Arg(50'000)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BackAfterStop, replace_all_backward, sdBackward, true)
+    ->Arg(50'000)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BackAfterStop, find_next, sdForward, false)
+    ->Arg(50'000)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BackAfterStop, find_previous, sdBackward, false)
+    ->Arg(50'000)->Arg(200'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -63,8 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     int matches = 0;
     for (bool ok = r.Exec(); ok && matches < 4; ok = r.ExecNext(), ++matches) CheckGroups(r, base, end);
 
-    // The search finds the first position where an anchored attempt matches: the start
-    // hints and literal searches skip no match.
+    // The search finds the first position where an anchored attempt matches, with the same
+    // groups: the start hints, the literal searches and the starts a failed one covers skip
+    // no match, and a failed start leaves no group set.
     if (text.size() <= 24) {
       TKitRegExp search, anchored;
       Setup(search, mods & ~32);
@@ -77,14 +78,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       anchored.SetInputSource(&in);
       const bool found = search.Exec();
       bool anchoredLimit = false;
-      int first = -1, len = -1;
+      int first = -1;
+      std::vector<int> groups;
       for (int p = base; p <= end && first < 0; ++p) {
-        if (anchored.Exec(p)) first = p, len = anchored.GetMatchLen(0);
+        if (anchored.Exec(p)) {
+          first = p;
+          for (int g = 0; g < anchored.CompiledSubExpCount(); ++g)
+            groups.push_back(anchored.GetMatchPos(g)), groups.push_back(anchored.GetMatchLen(g));
+        }
         anchoredLimit = anchoredLimit || anchored.LimitExceeded();
       }
       if (!anchoredLimit && !search.LimitExceeded()) {
         Check(found == (first >= 0));
-        if (found) Check(search.GetMatchPos(0) == first && search.GetMatchLen(0) == len);
+        for (int g = 0; found && g < search.CompiledSubExpCount(); ++g)
+          Check(search.GetMatchPos(g) == groups[2 * g] && search.GetMatchLen(g) == groups[2 * g + 1]);
       }
       // A search that gave up tried every start before that place: none holds a match.
       if (!anchoredLimit && search.LimitExceeded()) Check(first < 0 || first >= search.GaveUpAt());

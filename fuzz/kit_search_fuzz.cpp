@@ -156,8 +156,9 @@ struct TExpectedBackward {
 };
 
 // The first offset after AOffset where forward steps agree whatever earlier offset they
-// began at: after a character that no node of the expression takes, not between CR and LF;
-// past the text's end when there is none.
+// began at: after a character that no node of the expression takes, between a CR and an LF
+// only without whole words (steps that came to such a CR go on after it alike, unless the
+// word rule drops an empty match there); past the text's end when there is none.
 int SyncAfter(const TKitString &AText, const TKitString &APattern, TKitEditSearchOptions AOpts, int AOffset) {
   TKitRegExp re;
   re.SetModifierI(!AOpts.Contains(soCaseSensitive));
@@ -167,7 +168,8 @@ int SyncAfter(const TKitString &AText, const TKitString &APattern, TKitEditSearc
   const int n = static_cast<int>(AText.size());
   for (int w = AOffset + 1; w <= n; ++w) {
     const char16_t before = AText[static_cast<size_t>(w - 1)];
-    if (!re.CanConsume(before) && !(before == u'\r' && w < n && AText[static_cast<size_t>(w)] == u'\n')) return w;
+    const bool insidePair = before == u'\r' && w < n && AText[static_cast<size_t>(w)] == u'\n';
+    if (!re.CanConsume(before) && !(insidePair && AOpts.Contains(soWholeWords))) return w;
   }
   return n + 1;
 }

@@ -15,8 +15,10 @@ namespace zv {
 
 // --- the engine's input ---
 
-TKitRegexCharSeqSource::TKitRegexCharSeqSource(TKitCharSeq& ASeq) : TKitRegexSource(256, ASeq.Count()), FSeq(ASeq) {
+TKitRegexCharSeqSource::TKitRegexCharSeqSource(TKitTextStorage& ASeq)
+    : TKitRegexSource(256, ASeq.Count()), FSeq(ASeq) {
   Reset();
+  ResetBuffer();
 }
 
 void TKitRegexCharSeqSource::Reset() {
@@ -24,10 +26,11 @@ void TKitRegexCharSeqSource::Reset() {
   BaseIndex = 0;
   Count = FSeq.Count();
   FIdxEnd = Count;
-  ResetBuffer();
+  if (FSeq.Changes() != FChanges) ResetBuffer();
 }
 
 void TKitRegexCharSeqSource::FillBuffer() {
+  FChanges = FSeq.Changes();
   CharsRead += FBufferEnd - FBufferStart;
   // Straight from the text a chunk at a time, without moving the sequence's own window: a
   // step's search reads the text through here, one window per step at least, and a
@@ -37,7 +40,12 @@ void TKitRegexCharSeqSource::FillBuffer() {
   for (int i = FBufferStart; i < FBufferEnd;) {
     const int n = std::min(FBufferEnd - i, static_cast<int>(chunk.size()));
     KitCopySegment(KitMakeSegment(i, n, &FSeq), chunk.data());
-    d = std::copy(chunk.data(), chunk.data() + n, d);
+    // Eight at a time, which the compiler widens in vector registers.
+    int k = 0;
+    for (; k + 8 <= n; k += 8)
+      for (int j = 0; j < 8; ++j) d[k + j] = chunk[static_cast<size_t>(k + j)];
+    for (; k < n; ++k) d[k] = chunk[static_cast<size_t>(k)];
+    d += n;
     i += n;
   }
 }
@@ -114,6 +122,8 @@ TWordFilter FilterOf(TKitEditDocument& ADoc, const TKitEditFindReplaceState& ASt
 // at: nothing is known of the matches from there on.
 bool RegexForwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool ASkipEmptyAtB,
                       const TWordFilter& AOk, int& c, int& len, int ALastStart = INT32_MAX) {
+  // At the range's end only an empty match could start, the one the step leaves out.
+  if (ASkipEmptyAtB && b >= e) return false;
   int from = b;
   bool first = true;
   for (;;) {
@@ -170,38 +180,70 @@ bool PlainForwardStep(const TKitString& APattern, bool AIgnoreCase, TKitCharSeq&
 
 // Offsets where forward steps agree whatever earlier offset they began at. No match holds a
 // character that no node of the expression takes, so none runs across the offset after
-// one; a step that skips an empty match before a CR LF pair goes on after the pair, so an
-// offset inside a pair never counts.
+// one. Inside a CR LF pair whose CR is such a character, steps that came to the CR go on
+// from there, or after the pair when an empty match stands at the CR, whether they met
+// it or stepped over it (RegexStepsFrom); a whole-word search that drops such a match goes
+// on inside the pair, so there, as after a CR taken, an offset inside a pair never counts.
 class TSyncPoints {
  public:
-  TSyncPoints(TKitRegExp& ARe, TKitCharSeq& AChars) : FRe(ARe), FChars(AChars) {}
+  TSyncPoints(TKitRegExp& ARe, TKitCharSeq& AChars, bool AInsidePairs)
+      : FRe(ARe), FChars(AChars), FInsidePairs(AInsidePairs) {}
 
   // The last such offset in [ALow, AHigh]; ALow, where the steps begin anyway, when none is.
-  // The text is read in growing blocks from the end: where the expression takes every
-  // character the scan goes down to ALow.
+  // The text is read a block at a time from the end, each block kept for the next call:
+  // where the expression takes every character the scan goes down to ALow.
   int AtOrBefore(int AHigh, int ALow) {
-    const int n = FChars.Count();
-    int block = 64;
-    for (int w = AHigh; w > ALow; block = std::min(2 * block, static_cast<int>(FBlock.size()))) {
-      // The characters [lo, hi): those before the offsets down to lo + 1, and the one at w.
-      const int lo = std::max(ALow, w - block + 1);
-      const int hi = std::min(w + 1, n);
-      KitCopySegment(KitMakeSegment(lo, hi - lo, &FChars), FBlock.data());
-      // Past the first blocks, where the expression takes every character below 256, only
-      // a higher one can end the scan, and a block of none is passed at once.
-      if (block >= kEveryLowBlock && TakesEveryLowChar() && AllLow(w - lo)) {
+    for (int w = AHigh; w > ALow;) {
+      Load(w - 1);
+      const int lo = std::max(ALow, FLo);
+      // Past the first characters, where the expression takes every character below 256,
+      // only a higher one can end the scan, and a block of none is passed at once.
+      if (AHigh - w >= kEveryLowRun && TakesEveryLowChar() && AllLow(lo, w)) {
         w = lo;
         continue;
       }
-      for (; w > lo; --w) {
-        const char16_t before = FBlock[static_cast<size_t>(w - 1 - lo)];
-        if (!Takes(before) && !(before == u'\r' && w < n && FBlock[static_cast<size_t>(w - lo)] == u'\n')) return w;
-      }
+      for (; w > lo; --w)
+        if (IsSync(w)) return w;
     }
     return ALow;
   }
 
+  // The first such offset in (ALow, AHigh]; -1 when none is.
+  int After(int ALow, int AHigh) {
+    for (int w = ALow + 1; w <= AHigh; ++w)
+      if (IsSync(w)) return w;
+    return -1;
+  }
+
  private:
+  bool IsSync(int w) {
+    const char16_t before = Char(w - 1);
+    if (Takes(before)) return false;
+    return FInsidePairs || !(before == u'\r' && w < FChars.Count() && Char(w) == u'\n');
+  }
+
+  char16_t Char(int i) {
+    if (i < FLo || i >= FHi) Load(i);
+    return FBlock[static_cast<size_t>(i - FLo)];
+  }
+
+  // The block that holds i: past the one held, reaching up from just before i, else ending
+  // a little after i and reaching down from it; small at first, as the offset looked for is
+  // often near, twice as large at each next load.
+  void Load(int i) {
+    if (i >= FLo && i < FHi) return;
+    const int n = FChars.Count();
+    if (FLo < FHi && i >= FHi) {
+      FLo = std::max(0, i - 1);
+      FHi = std::min(n, FLo + FLoadSize);
+    } else {
+      FHi = std::min(n, i + 2);
+      FLo = std::max(0, FHi - FLoadSize);
+    }
+    FLoadSize = std::min(2 * FLoadSize, static_cast<int>(FBlock.size()));
+    KitCopySegment(KitMakeSegment(FLo, FHi - FLo, &FChars), FBlock.data());
+  }
+
   bool Takes(char16_t ACh) {
     if (ACh >= FKnown.size()) return FRe.CanConsume(ACh);
     int8_t& k = FKnown[ACh];
@@ -209,16 +251,18 @@ class TSyncPoints {
     return k == 1;
   }
 
-  // Whether the first ACount characters of the block are all below 256, read four at a time.
-  bool AllLow(int ACount) const {
+  // Whether the characters of [ALo, AHi), inside the block, are all below 256, read four at
+  // a time.
+  bool AllLow(int ALo, int AHi) const {
     uint64_t any = 0;
-    int i = 0;
-    for (; i + 4 <= ACount; i += 4) {
+    int i = ALo - FLo;
+    const int end = AHi - FLo;
+    for (; i + 4 <= end; i += 4) {
       uint64_t four;
       std::memcpy(&four, FBlock.data() + i, sizeof four);
       any |= four;
     }
-    for (; i < ACount; ++i) any |= FBlock[static_cast<size_t>(i)];
+    for (; i < end; ++i) any |= FBlock[static_cast<size_t>(i)];
     return (any & 0xFF00FF00FF00FF00u) == 0;
   }
 
@@ -231,40 +275,68 @@ class TSyncPoints {
     return FEveryLow == 1;
   }
 
-  static constexpr int kEveryLowBlock = 1024;
+  static constexpr int kEveryLowRun = 1024;
 
   TKitRegExp& FRe;
   TKitCharSeq& FChars;
+  bool FInsidePairs;
   std::array<int8_t, 256> FKnown{};
   int8_t FEveryLow = 0;
   std::array<char16_t, 4096> FBlock;
+  int FLo = 0, FHi = 0;  // the characters FBlock holds
+  int FLoadSize = 64;
 };
 
-// After forward steps over a range that ends at ATo gave up at AStop, the stretches between
-// the sync points after that place, from the last one (the one a match that starts at
-// ALastStart at the latest begins in) back: no match runs across a sync point, so the steps
-// from each one find the matches that start before the next one, whatever the place held.
-// AOnStretch(from) comes before each stretch and AEnough() after one searched whole, which
-// ends the walk (answering -1). A stretch whose steps give up ends the walk at that place,
-// the nearest to ATo that is known to be costly, as does AStop itself when no sync point
-// is left: the walk answers it. The walk's starts share a cap of their own, as the steps
-// before it may have spent theirs.
+// The forward steps from the sync point AFrom (TSyncPoints) over a range that ends at ATo, up
+// to the last that starts at ALastStart at the latest: inside a CR LF pair, from the CR, an
+// empty match there left out as the steps that came to it leave it out or report it before
+// AFrom.
+template <class F>
+void RegexStepsFrom(TKitRegExp& ARe, TKitCharSeq& AChars, int AFrom, int ATo, const TWordFilter& AOk, F AOnMatch,
+                    int ALastStart) {
+  const bool insidePair = AFrom > 0 && IsCrLfAt(AChars, AFrom - 1);
+  RegexForwardSteps(ARe, AChars, insidePair ? AFrom - 1 : AFrom, ATo, insidePair, AOk, AOnMatch, ALastStart);
+}
+
+// After forward steps over a range that ends at ATo gave up at AStop, the matches of the
+// stretches between the sync points after that place, from the last one (the one a match
+// that starts at ALastStart at the latest begins in) back: no match runs across a sync
+// point, so the steps from each one find the matches that start before the next one,
+// whatever the place held. The steps run from sync points in growing windows, each over
+// the stretches between its start and the window after it; where a window's steps give up,
+// its stretches after that place are searched one at a time from the last, and the first
+// whose steps give up ends the walk at that place, the nearest to ATo that is known to be
+// costly, as does AStop itself when no sync point is left: the walk answers it.
+// AOnStretch(from) comes before each window or stretch and AEnough() after one searched
+// whole, which ends the walk (answering -1). The walk's starts share a cap of their own, as
+// the steps before it may have spent theirs, for the text between AStop and ATo.
 template <class S, class F, class G>
 int RegexStretchesBack(TKitRegExp& ARe, TKitCharSeq& AChars, int AStop, int ATo, const TWordFilter& AOk,
-                       S AOnStretch, F AOnMatch, G AEnough, int ALastStart = INT32_MAX) {
-  ARe.ShareStepCap(true);
-  TSyncPoints sync(ARe, AChars);
+                       bool AInsidePairs, S AOnStretch, F AOnMatch, G AEnough, int ALastStart = INT32_MAX) {
+  ARe.ShareStepCap(true, ATo - AStop);
+  TSyncPoints sync(ARe, AChars, AInsidePairs);
+  // Windows first, stretches once one gave up.
+  bool stretches = false;
+  int64_t size = 256;
   for (int last = std::min(ALastStart, ATo);;) {
-    const int from = sync.AtOrBefore(last, AStop);
+    const int target = stretches ? last : static_cast<int>(std::max<int64_t>(AStop, last - size + 1));
+    int from = sync.AtOrBefore(target, AStop);
+    // No sync point that low: the lowest one above it.
+    if (from <= AStop && target < last) from = sync.After(target, last);
     if (from <= AStop) return AStop;
     AOnStretch(from);
     try {
-      RegexForwardSteps(ARe, AChars, from, ATo, false, AOk, AOnMatch, last);
+      RegexStepsFrom(ARe, AChars, from, ATo, AOk, AOnMatch, last);
     } catch (const EKitEditSearchStopped& E) {
-      return E.Offset;
+      if (stretches) return E.Offset;
+      // The stretches after the place, from the last one in this window.
+      stretches = true;
+      AStop = E.Offset;
+      continue;
     }
     if (AEnough()) return -1;
     last = from - 1;
+    size *= 2;
   }
 }
 
@@ -274,30 +346,31 @@ constexpr int64_t kFirstBackWindow = 256;
 
 // Puts the engine on the match (c, len) that forward steps over a range that ends at b
 // found, so that its groups describe it. The engine tries c alone, as those steps did, with
-// the same bound of the start and a cap of its own: what the steps left of theirs may be
-// less than that start took, and the match is known.
+// the same bound of the start and a cap that start never reaches: what the steps left of
+// theirs may be less than that start took, and the match is known.
 void PutEngineOn(TKitRegExp& ARe, int c, int len, int b) {
-  ARe.ShareStepCap(false);
+  ARe.ShareStepCap(true, INT32_MAX);
   const bool on = ARe.ExecStartingBy(c, -1, c, b) && ARe.GetMatchPos(0) == c && ARe.GetMatchLen(0) == len;
   ZV_ASSERT(on);
 }
 
 // One backward step of a regular-expression search over [e, b): the last match that forward
-// steps over [e, b) find, leaving out an empty match at b when ASkipEmptyAtB; the engine is
-// left on it, so that its groups describe it. Forward steps from a sync point find the same
-// matches from there on as the steps from e, so the steps run from sync points in growing
-// windows before b, each window looking only for matches that start before the one tried
-// last: none of the text is searched twice. The matches of the window that held the answer
-// are kept in AWindow, and a later step from one of them takes the one before it: steps
-// whose matches end by that b find the same matches up to it as steps whose matches end
-// by the window's end, since a match the engine gave up for ending too late ends later
-// still, and the one that began at b is the empty match a later step leaves out. Where
-// the steps of a window give up, the step takes the last match of the steps from the sync
-// points after that place, and stops there when they find none: the matches before it lie
-// past it in the direction of the step. The matches of those steps are the ones kept. No
-// stop is named once the step has its match.
+// steps over [e, b) find, leaving out an empty match at b when ASkipEmptyAtB (which no start
+// there is run for); the engine is left on it, so that its groups describe it. Forward
+// steps from a sync point find the same matches from there on as the steps from e, so the
+// steps run from sync points in growing windows before b, each window looking only for
+// matches that start before the one tried last: none of the text is searched twice. The
+// matches of the window that held the answer are kept in AWindow, and a later step from
+// one of them takes the one before it: steps whose matches end by that b find the same
+// matches up to it as steps whose matches end by the window's end, since a match the
+// engine gave up for ending too late ends later still, and the one that began at b is
+// the empty match a later step leaves out. Where the steps of a window give up, the step
+// takes the last match of the steps from the sync points after that place, and stops
+// there when they find none: the matches before it lie past it in the direction of the
+// step. The matches of those steps are the ones kept. No stop is named once the step has
+// its match.
 bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool ASkipEmptyAtB,
-                       const TWordFilter& AOk, TSearchBackWindow& AWindow, int& c, int& len) {
+                       const TWordFilter& AOk, bool AInsidePairs, TSearchBackWindow& AWindow, int& c, int& len) {
   if (AWindow.Valid && ASkipEmptyAtB) {
     const std::vector<std::pair<int, int>>& m = AWindow.Matches;
     const auto at = std::lower_bound(m.begin(), m.end(), b,
@@ -314,17 +387,13 @@ bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool 
     }
   }
   AWindow.Valid = false;
-  TSyncPoints sync(ARe, AChars);
+  TSyncPoints sync(ARe, AChars, AInsidePairs);
   int64_t size = kFirstBackWindow;
-  int limit = b + 1;  // matches from here on were seen by a smaller window
+  int limit = ASkipEmptyAtB ? b : b + 1;  // matches from here on were seen by a smaller window
   std::vector<std::pair<int, int>> found;
   const auto onMatch = [&](int p, int l) {
     found.emplace_back(p, l);
     return true;
-  };
-  // The matches a step from b may take: those found, less an empty match at b.
-  const auto usable = [&] {
-    return found.size() - (!found.empty() && ASkipEmptyAtB && found.back() == std::pair<int, int>{b, 0} ? 1 : 0);
   };
   for (;;) {
     const int64_t target = int64_t{b} - size;
@@ -332,22 +401,22 @@ bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool 
     int passFrom = from;
     found.clear();
     try {
-      RegexForwardSteps(ARe, AChars, from, b, false, AOk, onMatch, limit - 1);
+      if (from == e) RegexForwardSteps(ARe, AChars, from, b, false, AOk, onMatch, limit - 1);
+      else RegexStepsFrom(ARe, AChars, from, b, AOk, onMatch, limit - 1);
     } catch (const EKitEditSearchStopped& E) {
       const int stop = RegexStretchesBack(
-          ARe, AChars, E.Offset, b, AOk,
+          ARe, AChars, E.Offset, b, AOk, AInsidePairs,
           [&](int AFrom) {
             passFrom = AFrom;
             found.clear();
           },
-          onMatch, [&] { return usable() > 0; }, limit - 1);
+          onMatch, [&] { return !found.empty(); }, limit - 1);
       // The matches of a stretch that gave up lie before the place.
       if (stop >= 0) throw EKitEditSearchStopped(stop, 0);
     }
-    const size_t count = usable();
-    if (count > 0) {
-      c = found[count - 1].first;
-      len = found[count - 1].second;
+    if (!found.empty()) {
+      c = found.back().first;
+      len = found.back().second;
       PutEngineOn(ARe, c, len, b);
       AWindow.Matches = std::move(found);
       AWindow.From = passFrom;
@@ -418,8 +487,9 @@ bool TKitEditDocument::SearchStep(TKitEditFindReplaceState& AState, int ANewStar
   if (TKitRegExp* re = AState.FoundRegex.get()) {
     AState.Internal->ReSrc->Reset();
     re->SetExpression(AState.Pattern);
-    // However many starts the step tries, they cost at most one cap together.
-    re->ShareStepCap(true);
+    // However many starts the step tries, they cost at most one cap together, for the
+    // text of its range.
+    re->ShareStepCap(true, std::abs(b - e));
     bool found;
     if (backward) {
       // The matches kept from the last backward step hold while nothing they rest on changed.
@@ -427,7 +497,7 @@ bool TKitEditDocument::SearchStep(TKitEditFindReplaceState& AState, int ANewStar
       TSearchBackWindow::TKey key{FStorage.Changes(), e, AState.Pattern, AState.Options,
                                   AState.Options.Contains(soWholeWords) ? GetFullWordSeparators() : TKitString{}};
       if (w.Valid && !(w.Key == key)) w.Valid = false;
-      found = RegexBackwardStep(*re, chars, b, e, skipEmptyAtB, ok, w, c, len);
+      found = RegexBackwardStep(*re, chars, b, e, skipEmptyAtB, ok, !AState.Options.Contains(soWholeWords), w, c, len);
       if (w.Valid) w.Key = std::move(key);
     } else {
       found = RegexForwardStep(*re, chars, b, e, skipEmptyAtB, ok, c, len);
@@ -599,10 +669,11 @@ std::vector<TFoundMatch> ForwardMatches(TKitEditDocument& ADoc, TKitEditFindRepl
   if (TKitRegExp* re = AState.FoundRegex.get()) {
     AState.Internal->ReSrc->Reset();
     re->SetExpression(AState.Pattern);
-    re->ShareStepCap(true);
+    re->ShareStepCap(true, ATo - AFrom);
     const bool substitute = AState.Options.Contains(soRegexpSubstitute);
     const auto onMatch = [&](int c, int len) {
-      r.push_back({c, len, substitute ? re->Substitute(AState.Replacement) : TKitString{}});
+      TFoundMatch& m = r.emplace_back(TFoundMatch{c, len, {}});
+      if (substitute) m.Text = re->Substitute(AState.Replacement);
       return true;
     };
     try {
@@ -619,7 +690,8 @@ std::vector<TFoundMatch> ForwardMatches(TKitEditDocument& ADoc, TKitEditFindRepl
           return false;
         };
         r.clear();
-        AStoppedAt = RegexStretchesBack(*re, chars, E.Offset, ATo, ok, [&](int) { r.clear(); }, onMatch, keep);
+        AStoppedAt = RegexStretchesBack(*re, chars, E.Offset, ATo, ok, !AState.Options.Contains(soWholeWords),
+                                        [&](int) { r.clear(); }, onMatch, keep);
         r.assign(std::make_move_iterator(back.rbegin()), std::make_move_iterator(back.rend()));
       }
     }

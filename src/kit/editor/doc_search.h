@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "kit/editor/char_seq.h"
+#include "kit/editor/gap_storage.h"
 #include "kit/editor/markers.h"
 #include "kit/editor/view_types.h"
 #include "kit/text/regex_source.h"
@@ -54,8 +55,9 @@ using TKitEditReplaceEvent = std::function<void(TObject* Sender, const TKitEditF
 // engine's window rather than copied.
 class TKitRegexCharSeqSource : public TKitRegexSource {
  public:
-  explicit TKitRegexCharSeqSource(TKitCharSeq& ASeq);
-  // Takes the sequence's current length.
+  explicit TKitRegexCharSeqSource(TKitTextStorage& ASeq);
+  // Takes the sequence's current length; the window it holds stays while the text is as
+  // it was, so that a search step near the last one reads nothing again.
   void Reset();
 
   // The characters copied into the window since the source was made, resets included: the
@@ -66,7 +68,8 @@ class TKitRegexCharSeqSource : public TKitRegexSource {
   void FillBuffer() override;
 
  private:
-  TKitCharSeq& FSeq;
+  TKitTextStorage& FSeq;
+  uint64_t FChanges = 0;  // of the text the window holds
 };
 
 // The matches that the forward steps of a backward regular-expression step found in its

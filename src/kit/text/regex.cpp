@@ -179,6 +179,7 @@ void TKitRegExp::ResetProgram() {
   FRegStart = -1;
   FRegAnch = false;
   FRegmustExact = -1;
+  FTaken.fill(0);
   FReginput = FSavedReginput = FInputStart = FInputEnd = -1;
   FNeedMore = false;
   FRangeSet.Clear();
@@ -315,50 +316,56 @@ bool TKitRegExp::HasVariables() {
   return !FVariablesList.empty();
 }
 
+// Whether ANode takes ACode as one of the codes of the input it matches.
+bool TKitRegExp::NodeTakes(const TKitRegexNode& ANode, int32_t ACode) const {
+  if (ANode.ExactVarId >= 0) return true;
+  switch (ANode.Op) {
+    case reEND: case reBOL: case reEOL: case reBOLML: case reEOLML: case reBOUND: case reNOTBOUND:
+    case reBRANCH: case reBACK: case reNOTHING: case reCOMMENT: case reLOOKAHEAD:
+    case reSTAR: case rePLUS: case reBRACES: case reSTARNG: case rePLUSNG: case reBRACESNG:
+    case reLOOPENTRY: case reLOOP: case reLOOPNG:
+    // A back-reference repeats codes that other nodes took.
+    case reBSUBEXP:
+      return false;
+    case reANY: return true;
+    case reANYML: return !FLineSeparatorsSet.Contains(ACode);
+    case reEXACTLY:
+    case reEXACTLYCI: {
+      const bool ci = ANode.Op == reEXACTLYCI;
+      for (size_t i = 0; i < ANode.ExactStr.size(); ++i) {
+        if (ACode == ANode.ExactStr[i]) return true;
+        if (ci && ACode == (i < ANode.ExactStrInvC.size() ? ANode.ExactStrInvC[i] : InvertCode(ANode.ExactStr[i])))
+          return true;
+      }
+      return false;
+    }
+    case reANYDIGIT: return FDigitsSet.Contains(ACode);
+    case reNOTDIGIT: return !FDigitsSet.Contains(ACode);
+    case reANYOFTINYSET:
+      return ACode == ANode.TinySet[0] || ACode == ANode.TinySet[1] || ACode == ANode.TinySet[2];
+    case reANYBUTTINYSET:
+      return ACode != ANode.TinySet[0] && ACode != ANode.TinySet[1] && ACode != ANode.TinySet[2];
+    case reANYOFFULLSET: return !ANode.SetHash || ANode.SetHash->Contains(ACode);
+    default:
+      return !(ANode.Op >= reOPEN && ANode.Op < reCLOSE + kSubExpMax);
+  }
+}
+
 bool TKitRegExp::CanConsume(int32_t ACode) {
   ProgramReady();
   // An anchored program does not search, and int codes come from elsewhere: no promise.
   if (FProgModifiers & (MaskModA | MaskModC)) return true;
-  for (const TKitRegexNode& n : FNodes) {
-    if (n.ExactVarId >= 0) return true;
-    switch (n.Op) {
-      case reEND: case reBOL: case reEOL: case reBOLML: case reEOLML: case reBOUND: case reNOTBOUND:
-      case reBRANCH: case reBACK: case reNOTHING: case reCOMMENT: case reLOOKAHEAD:
-      case reSTAR: case rePLUS: case reBRACES: case reSTARNG: case rePLUSNG: case reBRACESNG:
-      case reLOOPENTRY: case reLOOP: case reLOOPNG:
-      // A back-reference repeats codes that other nodes took.
-      case reBSUBEXP:
-        break;
-      case reANY: return true;
-      case reANYML:
-        if (!FLineSeparatorsSet.Contains(ACode)) return true;
-        break;
-      case reEXACTLY:
-      case reEXACTLYCI:
-        for (size_t i = 0; i < n.ExactStr.size(); ++i)
-          if (ACode == n.ExactStr[i] || (n.Op == reEXACTLYCI && ACode == InvertCode(n.ExactStr[i]))) return true;
-        break;
-      case reANYDIGIT:
-        if (FDigitsSet.Contains(ACode)) return true;
-        break;
-      case reNOTDIGIT:
-        if (!FDigitsSet.Contains(ACode)) return true;
-        break;
-      case reANYOFTINYSET:
-        if (ACode == n.TinySet[0] || ACode == n.TinySet[1] || ACode == n.TinySet[2]) return true;
-        break;
-      case reANYBUTTINYSET:
-        if (ACode != n.TinySet[0] && ACode != n.TinySet[1] && ACode != n.TinySet[2]) return true;
-        break;
-      case reANYOFFULLSET:
-        if (!n.SetHash || n.SetHash->Contains(ACode)) return true;
-        break;
-      default:
-        if (n.Op >= reOPEN && n.Op < reCLOSE + kSubExpMax) break;
-        return true;
+  // Known once per code below 256 for the program (1 taken, 2 not).
+  int8_t* known = static_cast<uint32_t>(ACode) < FTaken.size() ? &FTaken[static_cast<size_t>(ACode)] : nullptr;
+  if (known && *known) return *known == 1;
+  bool taken = false;
+  for (const TKitRegexNode& n : FNodes)
+    if (NodeTakes(n, ACode)) {
+      taken = true;
+      break;
     }
-  }
-  return false;
+  if (known) *known = taken ? 1 : 2;
+  return taken;
 }
 
 void TKitRegExp::InvalidateVariables() {

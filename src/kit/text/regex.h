@@ -8,13 +8,16 @@
 //
 // The matcher keeps its backtracking state on a heap stack, never on the call stack. The
 // stack (kitRegexMaxFrames) and the steps of each start (kitRegexStepBudget plus
-// kitRegexStepsPerCode per code a match from there can take) are bounded, and so are the
-// steps of all the starts of an Exec together (kitRegexStepCap, about a second of the
-// matcher's work). An Exec whose start runs out of either reports no match, with NeedMore
-// and LimitExceeded set and that start: no later start is tried, as nothing is known of the
-// matches from there on. A caller that runs Exec after Exec over a text can make them share
-// one cap (ShareStepCap).
+// kitRegexStepsPerCode per code a match from there can take, and for the place it stands
+// at) are bounded, and so are the
+// steps of all the starts of an Exec together, with the codes read ahead of them (for a
+// literal every match holds, for where a line ends) (kitRegexStepCap, about a second of the
+// matcher's work, plus kitRegexCapPerCode per code of the range searched). An Exec whose start runs out of either reports no match, with
+// NeedMore and LimitExceeded set and that start: no later start is tried, as nothing is
+// known of the matches from there on. A caller that runs Exec after Exec over a text can
+// make them share one cap (ShareStepCap).
 #pragma once
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -99,6 +102,11 @@ struct TKitRegexNode {
   int32_t ExactChar = -1;
   int32_t ExactCharInvC = -1;
   int ExactVarId = -1;
+  // A repeat of one code followed by a literal, past the ends and starts of groups: the
+  // literal's first code in either case (set before matching), so that only counts it
+  // follows are tried; -1 without one. HintLongest: the item takes neither, so that only
+  // its longest count can be followed by the literal.
+  int32_t Hint = -1;
   std::unique_ptr<TKitCharSet> SetHash;
   int BackRef = -1;
   int MinBrace = -1;
@@ -111,16 +119,23 @@ struct TKitRegexNode {
   // The head of a loop built of branches over a lookahead that may match empty: an
   // iteration that moved neither the position nor the pending lookahead position fails.
   bool GuardEmpty = false;
+  // The head of a loop of branches over "." alone (FDotLoops).
+  bool DotLoop = false;
+  bool HintLongest = false;
+  int32_t HintOther = -1;
 };
 
 // Backtracking limits: frames on the matcher's stack (16 bytes each); matcher steps (nodes
 // run, codes counted by repetitions, alternatives retried) of one start, a fixed part plus a
 // share per code of the range after it; and the steps of all the starts of an Exec, or of
-// the Execs that share them, about a second of the matcher's work.
+// the Execs that share them, with the codes read ahead of them, about a second of the
+// matcher's work plus a share per code of the text they search, so that ordinary
+// expressions, which cost far less per code, run to the end of a text of any size.
 constexpr int kitRegexMaxFrames = 4 * 1024 * 1024;
 constexpr int64_t kitRegexStepBudget = 1'000'000;
 constexpr int64_t kitRegexStepsPerCode = 64;
 constexpr int64_t kitRegexStepCap = 250'000'000;
+constexpr int64_t kitRegexCapPerCode = 64;
 
 class TKitRegExp : public TObject {
  public:
@@ -192,15 +207,17 @@ class TKitRegExp : public TObject {
   // sets a small one so that pathological expressions give up quickly.
   int64_t StepBudget() const { return FStepBudget; }
   void SetStepBudget(int64_t AValue) { FStepBudget = AValue; }
-  // The steps of all the starts of an Exec, or of the Execs that share them
-  // (kitRegexStepCap unless set).
+  // The fixed part of the cap on the steps of all the starts of an Exec, or of the Execs
+  // that share them (kitRegexStepCap unless set).
   int64_t StepCap() const { return FStepCap; }
   void SetStepCap(int64_t AValue) { FStepCap = AValue; }
-  // With True, the Execs from now on share one cap, whole again at each such call: each
-  // runs on what the ones before it left, so that a search made of many Execs costs at
-  // most about a second however long its text. False gives each Exec a cap of its own (the
-  // default). A start's own bound is the same either way.
-  void ShareStepCap(bool AShare);
+  // With True, the Execs from now on share one cap, whole again at each such call, of
+  // StepCap plus kitRegexCapPerCode for each of the ACodes codes they search together:
+  // each runs on what the ones before it left, so that a search made of many Execs costs
+  // at most about a second plus its share per code however it is cut. False gives each
+  // Exec a cap of its own, with the share of the codes of its range (the default). A
+  // start's own bound is the same either way.
+  void ShareStepCap(bool AShare, int64_t ACodes = 0);
   // Group Idx of the last match; -1 for a group that did not take part or does not exist.
   int GetMatchPos(int Idx) const;
   int GetMatchLen(int Idx) const;
@@ -299,10 +316,12 @@ class TKitRegExp : public TObject {
 
   // Preparing for matching.
   void PrepareMatch();
+  void PrepareRepeatHints();
   void LoadVariables();
   void SetExactForms(TKitRegexNode& ANode);
   void PrepareStartHints();
-  int LeadingDotRepeat(std::vector<int>& ARepeats) const;
+  void PrepareLeadingRepeat();
+  bool NodeTakes(const TKitRegexNode& ANode, int32_t ACode) const;
   void CollectFirstChars();
   bool CollectFirstFrom(int ANode, std::vector<uint8_t>& AVisited, int ADepth);
 
@@ -310,8 +329,15 @@ class TKitRegExp : public TObject {
   bool ExecFrom(int AOffset, int ACount, int ALastStart = INT32_MAX, int AEndBy = INT32_MAX);
   bool Search(int AOffset);
   bool MatchHere(int APos);
+  bool Attempt(int APos, int ANode);
+  void StepLimitReached();
+  bool MatchStart(int& APos);
+  bool MatchLeading(int& APos);
+  void SkipLeadingRun(int& APos);
   bool TryStarts(int& APos, int ALastStart);
-  int LastStartCovered(int APos);
+  int LineEnd(int APos);
+  bool LeadingRepeatTakes(int APos);
+  int FirstUntaken(int APos, int AEnd);
   void AbandonMatch();
   bool MatchPrim(int AStart);
   bool PassesFirstChar(int APos);
@@ -334,10 +360,31 @@ class TKitRegExp : public TObject {
   int FRegStart = -1;
   bool FRegAnch = false;
   int FRegmustExact = -1;
-  // The node of the "." repeated at the program's start (LeadingDotRepeat), -1 when none,
-  // and the items of the optional repeats before it.
+  // What a start where the program failed tells of the later ones (PrepareLeadingRepeat):
+  // the node of the "." repeated at the program's start, -1 when none, the items of the
+  // repeats before it, whether the first of them takes one code at least, and the node
+  // the program goes on with after them; or the item of a repeat the program begins with
+  // and that is followed by no such ".".
   int FLeadingDot = -1;
   std::vector<int> FLeadingRepeats;
+  bool FLeadingFirstTakes = false;
+  // Whether one of those repeats takes a code that ends a line, so that it could go on
+  // past the line's end where "." stops.
+  bool FLeadingCrossesLines = false;
+  int FLeadingProbe = -1;
+  int FLeadingRun = -1;
+  bool FLeadingRule = false;  // either of the two
+  // Whether the program has a look-ahead, whose groups a failed attempt leaves set.
+  bool FHasLookahead = false;
+  // For the head of a loop of branches over "." alone, the "." and the node after the loop;
+  // -1 for other nodes.
+  struct TDotLoop {
+    int Item = -1;
+    int Exit = -1;
+  };
+  std::vector<TDotLoop> FDotLoops;
+  // Whether a node of the program takes a code below 256 (1 yes, 2 no, 0 not known yet).
+  std::array<int8_t, 256> FTaken{};
   TKitSetOfByte FFirstCharSet;
   bool FFirstCharSetHasUnicode = false;
   TKitBoyerMooreSearch FBMSearch;
@@ -362,11 +409,15 @@ class TKitRegExp : public TObject {
   int FLoopStackIdx = 0;
   std::vector<TFrame> FStack;
   std::vector<int> FLookStack;
-  // The steps of the start being tried, and where it gives up.
+  // The steps of the running Exec; the count at which the limits are looked at again (no
+  // more than where the start being tried, or any after it, gives up); the count when that
+  // start began, and where.
   int64_t FSteps = 0;
   int64_t FStepLimit = 0;
+  int64_t FStartSteps = 0;
+  int FStartPos = 0;
   int64_t FStepBudget = kitRegexStepBudget;
-  // What is left of the Exec's cap before the start being tried.
+  // The steps the running Exec may take (its cap, or what the Execs before it left).
   int64_t FCapLeft = 0;
   int64_t FStepCap = kitRegexStepCap;
   bool FLimitExceeded = false;

@@ -916,9 +916,65 @@ void TKitRegExp::RemoveComments() {
 void TKitRegExp::PrepareMatch() {
   if (FVarsOptsOk) return;
   LoadVariables();
+  PrepareRepeatHints();
   PrepareStartHints();
+  FLeadingRule = FLeadingDot >= 0 || FLeadingRun >= 0;
+  FHasLookahead = std::any_of(FNodes.begin(), FNodes.end(), [](const TKitRegexNode& n) { return n.Op == reLOOKAHEAD; });
   CollectFirstChars();
   FVarsOptsOk = true;
+}
+
+// The loops of branches over "." alone (x* as (x&|), and the loop after the first x of x+
+// as x(&|)), which the matcher counts through as a repeat of one code, and the first code
+// of the literal after each repeat of one code, past the ends and starts of groups
+// (variables hold theirs once loaded): a count is worth trying only where it follows.
+void TKitRegExp::PrepareRepeatHints() {
+  const auto op = [this](int AIdx) {
+    return AIdx >= 0 && AIdx < static_cast<int>(FNodes.size()) ? FNodes[static_cast<size_t>(AIdx)].Op : reEND;
+  };
+  const auto node = [this](int AIdx) -> const TKitRegexNode& { return FNodes[static_cast<size_t>(AIdx)]; };
+  FDotLoops.assign(FNodes.size(), TDotLoop{});
+  for (size_t i = 0; i < FNodes.size(); ++i) {
+    TKitRegexNode& n = FNodes[i];
+    n.Hint = n.HintOther = -1;
+    n.DotLoop = n.HintLongest = false;
+    int item = -1, next = -1;
+    switch (n.Op) {
+      case reSTAR: case rePLUS: case reBRACES: case reSTARNG: case rePLUSNG: case reBRACESNG:
+        item = n.Operand;
+        next = n.NextOp;
+        break;
+      case reBRANCH: {
+        // The loop's head: its alternative is nothing, its item "." loops back to it.
+        if (n.GuardEmpty || op(n.NextOp) != reBRANCH || op(node(n.NextOp).Operand) != reNOTHING) continue;
+        const int a = n.Operand;
+        const int b = op(a) == reANYML ? node(a).NextOp : op(a) == reBACK ? node(a).NextOp : -1;
+        if (op(a) == reANYML && op(b) == reBACK && node(b).NextOp == static_cast<int>(i)) item = a;
+        else if (op(a) == reBACK && op(b) == reANYML && node(b).NextOp == static_cast<int>(i)) item = b;
+        else continue;
+        next = node(node(n.NextOp).Operand).NextOp;
+        FDotLoops[i] = {item, next};
+        n.DotLoop = true;
+        break;
+      }
+      default:
+        continue;
+    }
+    for (size_t guard = 0; next >= 0 && guard <= FNodes.size(); ++guard) {
+      const TKitREOp o = FNodes[static_cast<size_t>(next)].Op;
+      if (!((o > reOPEN && o < reOPEN + kSubExpMax) || (o > reCLOSE && o < reCLOSE + kSubExpMax))) break;
+      next = FNodes[static_cast<size_t>(next)].NextOp;
+    }
+    if (next < 0) continue;
+    const TKitRegexNode& lit = FNodes[static_cast<size_t>(next)];
+    if ((lit.Op != reEXACTLY && lit.Op != reEXACTLYCI) || lit.ExactStr.empty()) continue;
+    n.Hint = lit.ExactChar;
+    n.HintOther = lit.Op == reEXACTLYCI && lit.ExactCharInvC >= 0 ? lit.ExactCharInvC : lit.ExactChar;
+    // A back-reference repeats whatever its group took.
+    const TKitRegexNode& taken = FNodes[static_cast<size_t>(item)];
+    n.HintLongest = taken.Op != reBSUBEXP && taken.Op != reBSUBEXPCI && !NodeTakes(taken, n.Hint) &&
+                    !NodeTakes(taken, n.HintOther);
+  }
 }
 
 void TKitRegExp::LoadVariables() {
@@ -930,17 +986,27 @@ void TKitRegExp::LoadVariables() {
   }
 }
 
-// The "." a program begins with, past the groups it opens and items of one code repeated
-// from none on (their items go to ARepeats), repeated from none or one time on without
-// bound: its ANY or ANYML node, -1 when the program begins otherwise or reads a group or a
-// variable back. A start where such a program fails is then a start from which the
-// repetition reaches every later start up to where "." stops, and a match from one of
-// those would be a match from the first: the repetition would take what lies between, and
-// the items before it nothing, unless what they take from there crosses a line's end.
-int TKitRegExp::LeadingDotRepeat(std::vector<int>& ARepeats) const {
-  if ((FProgModifiers & (MaskModA | MaskModC)) || !FVariablesList.empty()) return -1;
+// What a start where the program failed tells of the starts after it. A program that
+// begins, past the groups it opens, with an item of one code repeated without bound, and
+// reads no group back, fails at every start that item's run reaches from there: what the
+// repetition reaches from a later start it reaches from the first, and the program goes on
+// alike from where it stops, whatever it took before. A program that begins with "."
+// repeated without bound (from however many times on), after optional repeats of other
+// items of one code (the first of which may take one code at least), fails at every
+// start that repetition reaches up to where "." stops (the line's end, or the range's with
+// modifier S), unless what those repeats take from there crosses a line's end: its ANY or
+// ANYML node goes to FLeadingDot, the items to FLeadingRepeats, and the node where the
+// repeated "." begins to FLeadingProbe when there are such repeats. From a start, the
+// program from there takes whatever the whole program takes after its repeats, which
+// take only what "." would, so that where it fails the whole fails, and costs about as
+// much as one try of the repeats rather than one for each count they may take.
+void TKitRegExp::PrepareLeadingRepeat() {
+  FLeadingDot = FLeadingProbe = FLeadingRun = -1;
+  FLeadingRepeats.clear();
+  FLeadingFirstTakes = false;
+  if ((FProgModifiers & (MaskModA | MaskModC)) || !FVariablesList.empty()) return;
   for (const TKitRegexNode& n : FNodes)
-    if (n.Op == reBSUBEXP || n.Op == reBSUBEXPCI) return -1;
+    if (n.Op == reBSUBEXP || n.Op == reBSUBEXPCI) return;
   const auto at = [this](int AIdx) -> const TKitRegexNode* {
     return AIdx >= 0 && AIdx < static_cast<int>(FNodes.size()) ? &FNodes[static_cast<size_t>(AIdx)] : nullptr;
   };
@@ -953,57 +1019,92 @@ int TKitRegExp::LeadingDotRepeat(std::vector<int>& ARepeats) const {
     const TKitRegexNode* n = at(AIdx);
     return n && n->Op == reBRANCH && at(n->Operand) && at(n->Operand)->Op == reNOTHING;
   };
-  // An item of one code other than "." repeated from none on, as \s* or [ \t]{0,4}?.
-  const auto optionalRepeat = [&](const TKitRegexNode& ANode) {
-    const bool star = ANode.Op == reSTAR || ANode.Op == reSTARNG;
-    const bool braces = (ANode.Op == reBRACES || ANode.Op == reBRACESNG) && ANode.MinBrace == 0;
-    return (star || braces) && at(ANode.Operand) && !dot(ANode.Operand);
+  // The least count of an item of one code other than "." repeated, as \s* or [ \t]{0,4}?;
+  // -1 for any other node.
+  const auto repeatMin = [&](const TKitRegexNode& ANode) {
+    if (!at(ANode.Operand) || dot(ANode.Operand)) return -1;
+    switch (ANode.Op) {
+      case reSTAR: case reSTARNG: return 0;
+      case rePLUS: case rePLUSNG: return 1;
+      case reBRACES: case reBRACESNG: return ANode.MinBrace;
+      default: return -1;
+    }
   };
   // Into the groups the program opens first, and their branch when it is their only one,
-  // over the optional repeats and the ends of the groups that hold only those.
-  ARepeats.clear();
+  // over the repeats and the ends of the groups that hold only those.
+  int first = -1;  // the first repeat
   int s = FNodes[static_cast<size_t>(FProgrammFirst)].Operand;
   for (const TKitRegexNode* n = at(s); n; n = at(s)) {
     if (n->Op >= reOPEN && n->Op < reOPEN + kSubExpMax) {
       s = n->NextOp;
     } else if (n->Op == reBRANCH && !(at(n->NextOp) && at(n->NextOp)->Op == reBRANCH)) {
       s = n->Operand;
-    } else if (optionalRepeat(*n)) {
-      ARepeats.push_back(n->Operand);
+    } else if (const int min = repeatMin(*n); min == 0 || (first < 0 && min > 0)) {
+      if (first < 0) first = s;
+      FLeadingRepeats.push_back(n->Operand);
       s = n->NextOp;
-    } else if (!ARepeats.empty() && n->Op >= reCLOSE && n->Op < reCLOSE + kSubExpMax) {
+    } else if (first >= 0 && n->Op >= reCLOSE && n->Op < reCLOSE + kSubExpMax) {
       s = n->NextOp;
     } else {
       break;
     }
   }
-  const TKitRegexNode* n = at(s);
-  if (!n) return -1;
-  switch (n->Op) {
-    case reSTAR: case reSTARNG: case rePLUS: case rePLUSNG:
-      // "." that takes any code, repeated as a single-code item.
-      return dot(n->Operand) ? n->Operand : -1;
-    case reBRANCH: {
-      // x* as (x&|): the item loops back to the branch, or nothing.
-      const TKitRegexNode* back = dot(n->Operand) ? at(at(n->Operand)->NextOp) : nullptr;
-      return back && back->Op == reBACK && back->NextOp == s && orNothing(n->NextOp) ? n->Operand : -1;
+  int leadingDot = -1;
+  if (const TKitRegexNode* n = at(s)) {
+    switch (n->Op) {
+      case reSTAR: case reSTARNG: case rePLUS: case rePLUSNG:
+        if (dot(n->Operand)) leadingDot = n->Operand;
+        break;
+      case reBRACES: case reBRACESNG:
+        if (dot(n->Operand) && n->MaxBrace >= kBracesInfinity) leadingDot = n->Operand;
+        break;
+      case reBRANCH: {
+        // x* as (x&|): the item loops back to the branch, or nothing.
+        const TKitRegexNode* back = dot(n->Operand) ? at(at(n->Operand)->NextOp) : nullptr;
+        if (back && back->Op == reBACK && back->NextOp == s && orNothing(n->NextOp)) leadingDot = n->Operand;
+        break;
+      }
+      case reANY: case reANYML: {
+        // x+ as x(&|): after the item, a branch back to it or on.
+        const TKitRegexNode* loop = at(n->NextOp);
+        const TKitRegexNode* back = loop && loop->Op == reBRANCH ? at(loop->Operand) : nullptr;
+        if (back && back->Op == reBACK && back->NextOp == s && orNothing(loop->NextOp)) leadingDot = s;
+        break;
+      }
+      case reLOOPENTRY: {
+        // A counted loop without bound, however many times it must run.
+        const TKitRegexNode* loop = dot(n->Operand) ? at(at(n->Operand)->NextOp) : nullptr;
+        if (loop && (loop->Op == reLOOP || loop->Op == reLOOPNG) && loop->LoopTo == n->Operand &&
+            loop->MaxBrace >= kBracesInfinity && n->NextOp == at(n->Operand)->NextOp)
+          leadingDot = n->Operand;
+        break;
+      }
+      default:
+        break;
     }
-    case reANY: case reANYML: {
-      // x+ as x(&|): after the item, a branch back to it or on.
-      const TKitRegexNode* loop = at(n->NextOp);
-      const TKitRegexNode* back = loop && loop->Op == reBRANCH ? at(loop->Operand) : nullptr;
-      return back && back->Op == reBACK && back->NextOp == s && orNothing(loop->NextOp) ? s : -1;
-    }
-    case reLOOPENTRY: {
-      // A counted loop from none or one time on without bound.
-      const TKitRegexNode* loop = dot(n->Operand) ? at(at(n->Operand)->NextOp) : nullptr;
-      return loop && (loop->Op == reLOOP || loop->Op == reLOOPNG) && loop->LoopTo == n->Operand &&
-                     loop->MinBrace <= 1 && loop->MaxBrace >= kBracesInfinity && n->NextOp == at(n->Operand)->NextOp
-                 ? n->Operand
-                 : -1;
-    }
-    default:
-      return -1;
+  }
+  const int firstMin = first >= 0 ? repeatMin(FNodes[static_cast<size_t>(first)]) : 0;
+  if (leadingDot >= 0 && firstMin <= 1) {
+    FLeadingDot = leadingDot;
+    if (first >= 0) FLeadingProbe = s;
+    FLeadingFirstTakes = firstMin == 1;
+    // The codes that end a line: the line separators (the categories Zl and Zp hold one
+    // each) and the head of a pair.
+    TKitIntArray ends(FLineSeparators.begin(), FLineSeparators.end());
+    ends.insert(ends.end(), {0x2028, 0x2029});
+    if (FLinePairedSeparatorAssigned) ends.push_back(FLinePairedSeparatorHead);
+    FLeadingCrossesLines = false;
+    for (const int item : FLeadingRepeats)
+      for (const int32_t c : ends)
+        if (NodeTakes(FNodes[static_cast<size_t>(item)], c)) FLeadingCrossesLines = true;
+    return;
+  }
+  FLeadingRepeats.clear();
+  // A repeat without bound and not followed by such a ".": its run alone.
+  if (first >= 0) {
+    const TKitRegexNode& n = FNodes[static_cast<size_t>(first)];
+    const bool bounded = (n.Op == reBRACES || n.Op == reBRACESNG) && n.MaxBrace < kBracesInfinity;
+    if (!bounded) FLeadingRun = n.Operand;
   }
 }
 
@@ -1011,12 +1112,12 @@ void TKitRegExp::PrepareStartHints() {
   FRegStart = -1;
   FRegAnch = false;
   FRegmustExact = -1;
-  FLeadingDot = -1;
+  FLeadingDot = FLeadingProbe = FLeadingRun = -1;
   const int first = FProgrammFirst;
   if (first < 0) return;
   const int afterFirst = FNodes[static_cast<size_t>(first)].NextOp;
   if (afterFirst < 0 || FNodes[static_cast<size_t>(afterFirst)].Op != reEND) return;
-  FLeadingDot = LeadingDotRepeat(FLeadingRepeats);
+  PrepareLeadingRepeat();
   const bool ignoreCase = (FProgModifiers & MaskModI) != 0;
 
   if ((FCompiledFlags & flSpStart) && !(FProgModifiers & MaskModA)) {

@@ -93,14 +93,6 @@ void RepeatBounds(const TKitRegexNode& ANode, int& AMin, int& AMax) {
   AMax = (op == reBRACES || op == reBRACESNG) ? ANode.MaxBrace : kRepeatInfinity;
 }
 
-// When the node after a repeat is a literal, its first code: a repetition count is worth
-// trying only where that code follows.
-bool NextLiteralCode(const TKitRegexNode* ANodes, int ANext, int32_t& ACode) {
-  const bool has = ANext >= 0 && ANodes[ANext].Op == reEXACTLY && !ANodes[ANext].ExactStr.empty();
-  ACode = has ? ANodes[ANext].ExactChar : 0;
-  return has;
-}
-
 }  // namespace
 
 // How many times the single-code item AOp matches in a row from APos, at most AMax.
@@ -115,6 +107,31 @@ int TKitRegExp::RegRepeat(const TKitRegexNode& AOp, int APos, int AMax, int& ASt
       const int64_t avail = int64_t{FInputEnd} - APos;
       AAtEnd = avail < AMax;
       return static_cast<int>(std::min<int64_t>(avail, AMax));
+    }
+    case reANYML: {
+      // Codes up to the first line separator, or the head of a pair with its tail after it.
+      const TKitCharSet& seps = FLineSeparatorsSet;
+      const bool pair = FLinePairedSeparatorAssigned;
+      const int32_t head = FLinePairedSeparatorHead;
+      const bool headTaken = pair && !seps.Contains(head);
+      int64_t n = 0;
+      for (;;) {
+        bool atEnd;
+        n += CountCodes(in, static_cast<int>(APos + n), AMax - n, FInputEnd, atEnd,
+                        [&](int32_t c) { return !seps.Contains(c) && !(pair && c == head); });
+        AAtEnd = atEnd;
+        const int64_t p = APos + n;
+        if (!pair || n >= AMax || p >= FInputEnd || in.GetCode(static_cast<int>(p)) != head) break;
+        // A head at the range's end: its tail could follow, as "." alone tells.
+        const bool last = p + 1 >= FInputEnd;
+        if (last) FNeedMore = true;
+        // A head without its tail is a code like any other.
+        if (!headTaken || (!last && in.GetCode(static_cast<int>(p) + 1) == FLinePairedSeparatorTail)) break;
+        ++n;
+        AAtEnd = last && n < AMax;
+        if (last) break;
+      }
+      return static_cast<int>(n);
     }
     case reEXACTLY: {
       const int32_t c0 = AOp.ExactChar;
@@ -181,9 +198,31 @@ bool TKitRegExp::MatchPrim(int AStart) {
   int pending = FSavedReginput;
   const int endBy = FEndBy;
   auto code = [&in](int AIdx) { return in.GetCode(AIdx); };
+  const TDotLoop* dotLoops = FDotLoops.data();
+  // The repeat being entered: its item, the node after it, its least and most counts and
+  // whether it is greedy.
+  int item, next, min, max;
+  bool greedy;
+  // The same of the repeat at ANode: a repeat node, or the head of a loop of branches over
+  // "." alone.
+  const auto repeatOf = [&](int ANode, int& AItem, int& ANext, int& AMin, int& AMax, bool& AGreedy) {
+    const TKitRegexNode& r = nodes[ANode];
+    if (r.Op == reBRANCH) {
+      AItem = dotLoops[ANode].Item;
+      ANext = dotLoops[ANode].Exit;
+      AMin = 0;
+      AMax = kRepeatInfinity;
+      AGreedy = true;
+      return;
+    }
+    AItem = r.Operand;
+    ANext = r.NextOp;
+    RepeatBounds(r, AMin, AMax);
+    AGreedy = r.Op == reSTAR || r.Op == rePLUS || r.Op == reBRACES;
+  };
 
   for (;;) {
-    if (++FSteps > FStepLimit) throw TAbortMatch();
+    if (++FSteps > FStepLimit) StepLimitReached();
     if (scan < 0) Fail(1002);
     const TKitRegexNode& n = nodes[scan];
     if (pending >= 0 && TakesOverPending(n.Op)) {
@@ -234,6 +273,17 @@ bool TKitRegExp::MatchPrim(int AStart) {
         continue;
       }
       case reBRANCH: {
+        // A loop over "." alone counts its codes as a repeat of one code does; after a
+        // look-ahead its branches go on, as no "." may take over the look-ahead's end
+        // where none is taken.
+        if (n.DotLoop && pending < 0) {
+          item = dotLoops[scan].Item;
+          next = dotLoops[scan].Exit;
+          min = 0;
+          max = kRepeatInfinity;
+          greedy = true;
+          goto repeat;
+        }
         const int next = n.NextOp;
         // Back at a guarded loop head: the lookahead's frames are gone, so the choice this
         // head pushed one iteration ago is on top, with where that iteration began. An
@@ -299,13 +349,15 @@ bool TKitRegExp::MatchPrim(int AStart) {
       case reBRACES:
       case reSTARNG:
       case rePLUSNG:
-      case reBRACESNG: {
-        const TKitRegexNode& op = nodes[n.Operand];
-        int min, max;
+      case reBRACESNG:
+        item = n.Operand;
+        next = n.NextOp;
         RepeatBounds(n, min, max);
+        greedy = n.Op == reSTAR || n.Op == rePLUS || n.Op == reBRACES;
+      repeat: {
+        const TKitRegexNode& op = nodes[item];
         max = CapRepeat(op, pos, max);
         if (max < min) goto fail;
-        const bool greedy = n.Op == reSTAR || n.Op == rePLUS || n.Op == reBRACES;
         int step;
         bool atEnd;
         const int cnt = RegRepeat(op, pos, greedy ? max : min, step, atEnd);
@@ -313,24 +365,33 @@ bool TKitRegExp::MatchPrim(int AStart) {
         if (cnt < min) goto fail;
         // A back-reference to an empty group: any count lands here, and none costs a step.
         if (step == 0) {
-          scan = n.NextOp;
+          scan = next;
           continue;
         }
         FSteps += cnt;
-        const int next = n.NextOp;
-        int32_t hint;
-        const bool hasHint = NextLiteralCode(nodes, next, hint);
+        const bool hasHint = n.Hint >= 0;
+        const int32_t hint = n.Hint, hintOther = n.HintOther;
         const int start = pos;
+        // A count never takes the position past the range's end.
         auto hintOk = [&](int k) {
-          const int64_t p = start + int64_t{k} * step;
-          return !hasHint || p >= end || code(static_cast<int>(p)) == hint;
+          if (!hasHint) return true;
+          const int p = start + k * step;
+          if (p >= end) return true;
+          const int32_t c = code(p);
+          return c == hint || c == hintOther;
         };
         int k;
         if (greedy) {
           k = cnt;
-          while (k >= min && !hintOk(k)) --k, ++FSteps;
-          if (k < min) goto fail;
-          if (k > min) Push(fkStar, scan, start, k);
+          // Where the item takes neither of the literal's codes, no shorter count is
+          // followed by it: nothing to come back to.
+          if (n.HintLongest) {
+            if (!hintOk(k)) goto fail;
+          } else {
+            while (k >= min && !hintOk(k)) --k, ++FSteps;
+            if (k < min) goto fail;
+            if (k > min) Push(fkStar, scan, start, k);
+          }
         } else {
           k = min;
           while (!hintOk(k)) {
@@ -506,7 +567,7 @@ bool TKitRegExp::MatchPrim(int AStart) {
 
   fail:
     for (;;) {
-      if (++FSteps > FStepLimit) throw TAbortMatch();
+      if (++FSteps > FStepLimit) StepLimitReached();
       if (FStack.empty()) return false;
       const TFrame f = FStack.back();
       FStack.pop_back();
@@ -542,23 +603,24 @@ bool TKitRegExp::MatchPrim(int AStart) {
         }
         case fkStar:
         case fkStarNG: {
-          const TKitRegexNode& r = nodes[f.A];
-          const TKitRegexNode& op = nodes[r.Operand];
-          int min, max;
-          RepeatBounds(r, min, max);
+          repeatOf(f.A, item, next, min, max, greedy);
+          const TKitRegexNode& op = nodes[item];
           max = CapRepeat(op, f.B, max);
           int step = 1;
           if (op.Op == reBSUBEXP || op.Op == reBSUBEXPCI) {
             if (!GroupText(op.BackRef, FScratch) || FScratch.empty()) continue;
             step = static_cast<int>(FScratch.size());
           }
-          const int next = r.NextOp;
-          int32_t hint;
-          const bool hasHint = NextLiteralCode(nodes, next, hint);
+          const TKitRegexNode& r = nodes[f.A];
+          const bool hasHint = r.Hint >= 0;
+          const int32_t hint = r.Hint, hintOther = r.HintOther;
           const int start = f.B;
           auto hintOk = [&](int k) {
-            const int64_t p = start + int64_t{k} * step;
-            return !hasHint || p >= end || code(static_cast<int>(p)) == hint;
+            if (!hasHint) return true;
+            const int p = start + k * step;
+            if (p >= end) return true;
+            const int32_t c = code(p);
+            return c == hint || c == hintOther;
           };
           int k = f.C;
           bool found = false;
@@ -624,26 +686,47 @@ int TKitRegExp::CapRepeat(const TKitRegexNode& AOp, int APos, int AMax) const {
   return static_cast<int>(std::min<int64_t>(AMax, int64_t{FEndBy} - APos));
 }
 
-// One start of a search. Its steps have a bound of their own, so that a start is given up
-// for what it costs alone, within what the starts before it left of the cap.
-bool TKitRegExp::MatchHere(int APos) {
-  FCapLeft -= FSteps;
-  FSteps = 0;
-  const int64_t codes = std::max<int64_t>(0, int64_t{std::min(FInputEnd, FEndBy)} - APos);
-  FStepLimit = std::min(FCapLeft, FStepBudget + kitRegexStepsPerCode * codes);
+// The steps reached the limit last set: the start being tried gives up when it ran past
+// its own bound or the Exec's cap. Otherwise the limit goes up to where that start may give
+// up, and no further than where a later one may: a start never costs the instructions of
+// working out its own bound, which only the few that cost more than a budget reach.
+void TKitRegExp::StepLimitReached() {
+  // The codes a match from the start can take, and the place it stands at: a start at the
+  // range's end has a share too, whatever the budget.
+  const int64_t codes = std::max<int64_t>(0, int64_t{std::min(FInputEnd, FEndBy)} - FStartPos) + 1;
+  const int64_t limit = std::min(FCapLeft, FStartSteps + FStepBudget + kitRegexStepsPerCode * codes);
+  if (FSteps > limit) throw TAbortMatch();
+  FStepLimit = std::min(limit, FSteps + FStepBudget);
+}
+
+// Runs the program from ANode at APos, within the bounds of the start being tried.
+bool TKitRegExp::Attempt(int APos, int ANode) {
   FSavedReginput = -1;
   FReginput = APos;
   FStack.clear();
   FLookStack.clear();
   FLoopStackIdx = 0;
-  if (MatchPrim(FProgrammFirst)) {
+  if (MatchPrim(ANode)) {
     FStack.clear();
+    return true;
+  }
+  // The attempt undid the groups it set, but those set inside a look-ahead, whose undoing
+  // went with its alternatives.
+  if (FHasLookahead) ClearMatches();
+  return false;
+}
+
+// One start of a search. Its steps have a bound of their own, so that a start is given up
+// for what it costs alone, within what the starts before it left of the cap.
+bool TKitRegExp::MatchHere(int APos) {
+  FStartSteps = FSteps;
+  FStartPos = APos;
+  if (Attempt(APos, FProgrammFirst)) {
     FStartp[0] = APos;
     FEndp[0] = FReginput;
     if (FReginput >= FInputEnd) FNeedMore = true;
     return true;
   }
-  ClearMatches();
   return false;
 }
 
@@ -653,31 +736,108 @@ void TKitRegExp::AbandonMatch() {
   ClearMatches();
 }
 
-// The last start at which a program that begins with a repeated "." (LeadingDotRepeat) fails
-// once it failed at APos: where "." repeated from APos stops, the end of the range or of
-// APos's line; before the run of codes at that line's end that the optional repeats before
-// the "." take, when they take its end too, as a match from there could go over it.
-int TKitRegExp::LastStartCovered(int APos) {
-  if (FNodes[static_cast<size_t>(FLeadingDot)].Op == reANY) return FInputEnd;
+// The first position from APos on, before AEnd, whose code no node takes; AEnd when none:
+// no match that starts by APos goes past it. The codes read count as steps.
+int TKitRegExp::FirstUntaken(int APos, int AEnd) {
   int p = APos;
-  for (; p < FInputEnd; ++p) {
-    const int32_t c = FInput->GetCode(p);
-    if (FLineSeparatorsSet.Contains(c)) break;
-    if (FLinePairedSeparatorAssigned && c == FLinePairedSeparatorHead && p + 1 < FInputEnd &&
-        FInput->GetCode(p + 1) == FLinePairedSeparatorTail)
-      break;
+  while (p < AEnd && CanConsume(FInput->GetCode(p))) ++p;
+  FSteps += p - APos;
+  return p;
+}
+
+// Where the line of APos ends: the first line separator from there, or the head of a pair
+// with its tail after it, or the end of the range. The codes read count as steps.
+int TKitRegExp::LineEnd(int APos) {
+  const TKitCharSet& seps = FLineSeparatorsSet;
+  const bool pair = FLinePairedSeparatorAssigned;
+  const int32_t head = FLinePairedSeparatorHead;
+  int p = APos;
+  for (;;) {
+    bool atEnd;
+    p += CountCodes(*FInput, p, int64_t{FInputEnd} - p, FInputEnd, atEnd,
+                    [&](int32_t c) { return !seps.Contains(c) && !(pair && c == head); });
+    if (p >= FInputEnd || !pair || FInput->GetCode(p) != head || seps.Contains(head)) break;
+    if (p + 1 < FInputEnd && FInput->GetCode(p + 1) == FLinePairedSeparatorTail) break;
+    ++p;
   }
-  const auto repeated = [&](int AAt) {
-    for (const int item : FLeadingRepeats) {
-      int step;
-      bool atEnd;
-      if (RegRepeat(FNodes[static_cast<size_t>(item)], AAt, 1, step, atEnd) == 1) return true;
+  FSteps += p - APos;
+  return p;
+}
+
+// Whether one of the repeats before the leading "." takes the code at APos.
+bool TKitRegExp::LeadingRepeatTakes(int APos) {
+  for (const int item : FLeadingRepeats) {
+    int step;
+    bool atEnd;
+    if (RegRepeat(FNodes[static_cast<size_t>(item)], APos, 1, step, atEnd) == 1) return true;
+  }
+  return false;
+}
+
+// A start of a program that begins with a repeated "." (PrepareLeadingRepeat). Where it
+// fails, APos becomes the last start its failure covers: where the "." stops, the line's
+// end; before the run of codes at that line's end that the repeats before the "." take,
+// when they take its end too, as a match from there could go over it.
+bool TKitRegExp::MatchLeading(int& APos) {
+  // A start the first repeat takes nothing at fails at once, and tells nothing more.
+  int step;
+  bool atEnd;
+  if (FLeadingFirstTakes && RegRepeat(FNodes[static_cast<size_t>(FLeadingRepeats[0])], APos, 1, step, atEnd) < 1)
+    return MatchHere(APos);
+  const bool anyCode = FNodes[static_cast<size_t>(FLeadingDot)].Op == reANY;
+  const auto lineEnd = [&] { return anyCode ? FInputEnd : LineEnd(APos); };
+  // Repeats that take a line's end could go on past where "." stops, from the starts in the
+  // run of codes they take up to it: that end is needed first.
+  int end = -1;
+  bool crosses = false;
+  if (!anyCode && FLeadingCrossesLines) {
+    end = lineEnd();
+    crosses = end < FInputEnd && LeadingRepeatTakes(end);
+  }
+  if (FLeadingProbe >= 0 && !crosses) {
+    // The program from its "." first; where it fails, the start fails.
+    FStartSteps = FSteps;
+    FStartPos = APos;
+    if (!Attempt(APos + (FLeadingFirstTakes ? 1 : 0), FLeadingProbe)) {
+      APos = end >= 0 ? end : lineEnd();
+      return false;
     }
+    ClearMatches();
+    if (Attempt(APos, FProgrammFirst)) {
+      FStartp[0] = APos;
+      FEndp[0] = FReginput;
+      if (FReginput >= FInputEnd) FNeedMore = true;
+      return true;
+    }
+  } else if (MatchHere(APos)) {
+    return true;
+  }
+  if (!crosses) {
+    APos = end >= 0 ? end : lineEnd();
     return false;
-  };
-  if (p == FInputEnd || !repeated(p)) return p;
-  while (p > APos && repeated(p - 1)) --p;
-  return std::max(APos, p - 1);
+  }
+  int p = end;
+  while (p > APos && LeadingRepeatTakes(p - 1)) --p;
+  APos = std::max(APos, p - 1);
+  return false;
+}
+
+// One start, at APos; where it fails, APos becomes the last start its failure covers.
+inline bool TKitRegExp::MatchStart(int& APos) {
+  if (!FLeadingRule) return MatchHere(APos);
+  if (FLeadingDot >= 0) return MatchLeading(APos);
+  if (MatchHere(APos)) return true;
+  SkipLeadingRun(APos);
+  return false;
+}
+
+// Past the run of the repeated item a program begins with, from a start where it failed.
+void TKitRegExp::SkipLeadingRun(int& APos) {
+  int step;
+  bool atEnd;
+  const int run = RegRepeat(FNodes[static_cast<size_t>(FLeadingRun)], APos, kRepeatInfinity, step, atEnd);
+  FSteps += run;
+  APos += run;
 }
 
 // The starts from APos on, up to the first that matches; APos is the start being tried.
@@ -685,10 +845,7 @@ bool TKitRegExp::TryStarts(int& APos, int ALastStart) {
   if (FRegStart < 0) {
     for (; APos <= ALastStart; ++APos) {
       if (!PassesFirstChar(APos)) continue;
-      if (MatchHere(APos)) return true;
-      // A program that begins with a repeated "." fails too at every start that repetition
-      // reaches from here: an expression such as (.*)=(.*) tries a line once.
-      if (FLeadingDot >= 0) APos = LastStartCovered(APos);
+      if (MatchStart(APos)) return true;
     }
     return false;
   }
@@ -699,7 +856,7 @@ bool TKitRegExp::TryStarts(int& APos, int ALastStart) {
       return FInputEnd <= ALastStart && MatchHere(FInputEnd);
     }
     APos = next;
-    if (MatchHere(APos)) return true;
+    if (MatchStart(APos)) return true;
   }
   return false;
 }
@@ -771,8 +928,15 @@ bool TKitRegExp::Search(int AOffset) {
 
   // A search that finds nothing could always find a match in more codes.
   FNeedMore = true;
-  // Every match holds the must-have literal, whatever the start node.
-  if (FRegmustExact >= 0 && FindLiteral(FMustSearch, AOffset, std::min(FInputEnd, FEndBy)) < 0) return false;
+  // Every match holds the must-have literal, whatever the start node, and one that starts
+  // by the last start ends before the first code after it that no node takes.
+  if (FRegmustExact >= 0) {
+    int end = std::min(FInputEnd, FEndBy);
+    if (FLastStart < end) end = FirstUntaken(FLastStart, end);
+    const int at = FindLiteral(FMustSearch, AOffset, end);
+    FSteps += (at < 0 ? end : at) - AOffset;
+    if (at < 0) return false;
+  }
   FNeedMore = false;
   const int lastStart = std::min(FInputEnd, FLastStart);
   // The start that runs out of the Exec's steps ends the search there: a match at a later
@@ -807,8 +971,13 @@ bool TKitRegExp::ExecFrom(int AOffset, int ACount, int ALastStart, int AEndBy) {
   FLastStart = std::min(ALastStart, AEndBy);
   FEndBy = AEndBy;
   FLoopStackIdx = 0;
-  FSteps = 0;
-  FCapLeft = FSharedCapLeft >= 0 ? FSharedCapLeft : FStepCap;
+  FSteps = FStartSteps = 0;
+  FStartPos = AOffset;
+  FCapLeft = FSharedCapLeft >= 0
+                 ? FSharedCapLeft
+                 : FStepCap + kitRegexCapPerCode * std::max<int64_t>(0, int64_t{std::min(FInputEnd, FEndBy)} - AOffset);
+  // No start gives up before its budget is spent.
+  FStepLimit = std::min(FCapLeft, FStepBudget);
   bool found = false;
   try {
     found = Search(AOffset);
@@ -821,12 +990,12 @@ bool TKitRegExp::ExecFrom(int AOffset, int ACount, int ALastStart, int AEndBy) {
     FLimitExceeded = true;
     FNeedMore = true;
   }
-  FCapLeft -= FSteps;
-  FSteps = 0;
-  if (FSharedCapLeft >= 0) FSharedCapLeft = std::max<int64_t>(0, FCapLeft);
+  if (FSharedCapLeft >= 0) FSharedCapLeft = std::max<int64_t>(0, FCapLeft - FSteps);
   return found;
 }
 
-void TKitRegExp::ShareStepCap(bool AShare) { FSharedCapLeft = AShare ? FStepCap : -1; }
+void TKitRegExp::ShareStepCap(bool AShare, int64_t ACodes) {
+  FSharedCapLeft = AShare ? FStepCap + kitRegexCapPerCode * std::max<int64_t>(0, ACodes) : -1;
+}
 
 }  // namespace zv

@@ -20,6 +20,7 @@
 #include "kit/editor/edit_document.h"
 #include "kit/text/regex.h"
 #include "support/error_of.h"
+#include "support/pcre2_editor.h"
 
 namespace zv {
 namespace {
@@ -538,6 +539,18 @@ std::pair<Matches, int> MatchesUntilStop(TKitEditDocument& ADoc, int AOffset, TK
   return {r, -1};
 }
 
+// Where the call's search stopped and how many it replaced before, (-1, -1) when it did not
+// stop.
+template <class F>
+std::pair<int, int> StopOf(F ACall) {
+  try {
+    ACall();
+  } catch (const EKitEditSearchStopped& E) {
+    return {E.Offset, E.Replaced};
+  }
+  return {-1, -1};
+}
+
 // Every start in a run of a's costs more than the engine's bound, until the last few:
 // nothing is known of the matches from the place where the engine gave up, so no match
 // past it, in the direction of the search, is reported, even where every a matches.
@@ -686,63 +699,178 @@ TEST(DocSearchTest, TheStartsOfASearchStopItOnlyWhenTheyCostACapTogether) {
   EXPECT_GE(offset, count * 9);
   EXPECT_LT(offset, count * 9 + 6);
 
+  // Backward, the pass that spent the cap stops; the walk back from the end to that place,
+  // on a cap of its own, replaces the matches after the place where its own cap ran out,
+  // and names it.
+  Doc b(spaced);
+  b.doc.SetSearchStepBudget(kSmallStepBudget);
+  b.doc.SetSearchStepCap(kCap);
+  count = offset = -1;
+  try {
+    b.doc.ReplacePatternAll(b.doc.CharsCount(), -1, sdBackward, {soRegexp}, u"X", pattern, nullptr);
+  } catch (const EKitEditSearchStopped& E) {
+    count = E.Replaced;
+    offset = E.Offset;
+  }
+  ASSERT_GT(count, 0);
+  ASSERT_LT(count, 200);
+  expected.clear();
+  for (int i = 0; i < 200; ++i) expected += run + (i >= 200 - count ? u" X " : u" c ");
+  EXPECT_EQ(b.Text(), expected);
+  // The place is in the run before the first c replaced.
+  EXPECT_GE(offset, (200 - count) * 9);
+  EXPECT_LT(offset, (200 - count) * 9 + 6);
+
   // Backward, with no place that bounds the windows, the steps of the first one run from
   // the text's start.
   p.doc.SetSearchStepCap(kCap);
   EXPECT_THROW(p.doc.FindPatternFirst(p.doc.CharsCount(), -1, sdBackward, {soRegexp}, pattern), EKitEditSearchStopped);
 }
 
-// The expressions a user writes over a device text, each matching once on every line that
-// holds its literal, over the example the program ships: neither replace-all nor stepping,
-// in either direction, stops on the way, as no start costs much though all of them
-// together cost more than one start may.
+// After a costly start near the text's start, a backward search searches the text after it
+// once more, window by window, where it searched it stretch by stretch, one for each
+// character the expression does not take, each reading for a literal to the range's end:
+// it reads about what a forward one reads, and each stretch's literal scan counts as steps.
+TEST(DocSearchTest, ABackwardSearchAfterAStopReadsAboutWhatAForwardOneReads) {
+  const TKitString text = TKitString(26, u'a') + u"b" + TKitString(20'000, u'x') + u"c";
+  const auto read = [](const TKitEditFindReplaceState& AState) { return AState.Internal->ReSrc->CharsRead; };
+  Doc f(text), b(text);
+  const int n = f.doc.CharsCount();
+  // What reading the text once to the literal at its end reads.
+  auto once = f.doc.FindPatternFirst(0, -1, sdForward, {soRegexp}, u"c");
+  ASSERT_TRUE(once);
+  EXPECT_EQ(StopOf([&] { f.doc.ReplacePatternAll(0, -1, sdForward, {soRegexp}, u"X", u"(?:a|a)*c", nullptr); }),
+            std::make_pair(0, 0));
+  EXPECT_EQ(f.Text(), text);
+  // Backward, the forward pass read the text to the literal before it gave up, and the walk
+  // back from the end read it once more, and no more.
+  int64_t backwardRead = -1;
+  EXPECT_EQ(StopOf([&] {
+              b.doc.ReplacePatternAll(n, -1, sdBackward, {soRegexp}, u"X", u"(?:a|a)*c",
+                                      [&](TObject*, const TKitEditFindReplaceState& S, int&,
+                                          TKitEditReplaceAction&) { backwardRead = read(S); });
+            }),
+            std::make_pair(0, 1));
+  EXPECT_EQ(b.Text(), text.substr(0, text.size() - 1) + u"X");
+  EXPECT_GT(backwardRead, 0);
+  EXPECT_LE(backwardRead, 4 * read(*once)) << read(*once);
+
+  // Find previous meets the same: it stops where forward steps stop, or it tells that there
+  // is nothing, having read about the text once.
+  Doc s(text);
+  const auto [found, stoppedAt] = MatchesUntilStop(s.doc, n, sdBackward, u"(?:a|a)*c\\d");
+  EXPECT_TRUE(found.empty());
+  EXPECT_TRUE(stoppedAt == -1 || stoppedAt == 0) << stoppedAt;
+}
+
+// A costly place on the first line of a CR LF text, before lines that an expression takes
+// the LF of but not the CR: going backward, only the stretch up to the CR that ends the
+// first line is left unsearched, as the steps from that CR go on as those that came there
+// would, whether they met an empty match there or not.
+TEST(DocSearchTest, BackwardOverCrLfAStopLeavesOnlyItsLineUnsearched) {
+  TKitString text = TKitString(30, u'a') + u"\r\n";
+  for (int i = 0; i < 15; ++i) text += u"bb\r\n";
+  text += u"b";
+  for (const char16_t* pattern : {u"(?:a|a)*c|\\n*(.+)", u"(?:a|a)*c|(?:.|\\n)+", u"(?:a|a)*c|\\n*b*$"}) {
+    const std::string what = Narrow(pattern);
+    Doc d(text);
+    d.doc.SetSearchStepBudget(kSmallStepBudget);
+    const int n = d.doc.CharsCount();
+    // What forward steps from the CR find, but an empty match before it, which lies in the
+    // stretch left unsearched.
+    Matches after = AllMatches(d.doc, 30, sdForward, {soRegexp}, pattern);
+    if (!after.empty() && after.front() == std::make_pair(30, 0)) after.erase(after.begin());
+    ASSERT_GE(after.size(), 16u) << what;
+    EXPECT_EQ(MatchesUntilStop(d.doc, n, sdBackward, pattern), std::make_pair(Matches(after.rbegin(), after.rend()), 0))
+        << what;
+    TKitString replaced = text;
+    for (auto m = after.rbegin(); m != after.rend(); ++m)
+      replaced.replace(static_cast<size_t>(m->first), static_cast<size_t>(m->second), u"X");
+    EXPECT_EQ(StopOf([&] { d.doc.ReplacePatternAll(n, -1, sdBackward, {soRegexp}, u"X", pattern, nullptr); }),
+              std::make_pair(0, static_cast<int>(after.size())))
+        << what;
+    EXPECT_EQ(d.Text(), replaced) << what;
+  }
+}
+
+// Under any bounds, a backward step stops only where forward steps over its range stop: it
+// runs no start where only the empty match it leaves out could begin, and a start at the
+// range's end has a share of the bound too.
+TEST(DocSearchTest, UnderAnyBoundsBackwardStepsStopWhereForwardStepsDo) {
+  const TKitString unit = u"(\r\n \r\n\r\n a)";
+  const TKitString text = unit + unit;
+  for (const char16_t* pattern : {u".*^", u"^", u"$", u"a*", u"\\b", u"(?=\\n)"}) {
+    for (const int64_t budget : {0, 1, 10, 100}) {
+      for (const int64_t cap : {0, 100, 1000}) {
+        const std::string what = Narrow(pattern) + " budget " + std::to_string(budget) + " cap " + std::to_string(cap);
+        Doc f(text), b(text);
+        for (Doc* d : {&f, &b}) {
+          d->doc.SetSearchStepBudget(budget);
+          d->doc.SetSearchStepCap(cap);
+        }
+        const auto [forward, forwardStop] = MatchesUntilStop(f.doc, 0, sdForward, pattern);
+        EXPECT_EQ(forwardStop, -1) << what;
+        EXPECT_EQ(MatchesUntilStop(b.doc, b.doc.CharsCount(), sdBackward, pattern),
+                  std::make_pair(Matches(forward.rbegin(), forward.rend()), -1))
+            << what;
+      }
+    }
+  }
+}
+
+// What PCRE2 finds of APattern over AText, one match after another, read as the editor's
+// search reads it.
+Matches Pcre2Matches(const TKitString& APattern, const TKitString& AText) {
+  Matches r;
+  const test::TPcre2Code code = test::Pcre2EditorCode(APattern);
+  if (!code) {
+    ADD_FAILURE() << "PCRE2 does not compile " << Narrow(APattern);
+    return r;
+  }
+  pcre2_match_data_16* data = pcre2_match_data_create_from_pattern_16(code.get(), nullptr);
+  const auto text = reinterpret_cast<PCRE2_SPTR16>(AText.data());
+  for (size_t start = 0; start <= AText.size();) {
+    if (pcre2_match_16(code.get(), text, AText.size(), start, 0, data, nullptr) < 0) break;
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(data);
+    r.emplace_back(static_cast<int>(ov[0]), static_cast<int>(ov[1] - ov[0]));
+    const bool crlf = ov[0] + 1 < AText.size() && AText[ov[0]] == u'\r' && AText[ov[0] + 1] == u'\n';
+    start = ov[1] > ov[0] ? ov[1] : ov[0] + (crlf ? 2 : 1);
+  }
+  pcre2_match_data_free_16(data);
+  return r;
+}
+
+// The expressions a user writes over a device text, over the example the program ships:
+// neither replace-all nor stepping, in either direction, stops on the way, and each finds
+// what PCRE2 finds. No start costs much, and all of them together cost less than the share
+// of the cap each character of the text brings: with no other cap than that share, as
+// over a text of any size, nothing stops them.
 TEST(DocSearchTest, OrdinaryExpressionsOverTheExampleAreNeverStopped) {
   std::ifstream in(ZV_EXAMPLES_DIR "/meter.txt", std::ios::binary);
   const std::string example((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   ASSERT_FALSE(example.empty());
   const TKitString text(example.begin(), example.end());
-  // The lines that hold the literals in this order, ignoring case.
-  const auto lines = [&](std::vector<std::string> ALiterals) {
-    const auto lower = [](std::string& AText) {
-      for (char& c : AText) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    };
-    for (std::string& literal : ALiterals) lower(literal);
-    size_t n = 0;
-    std::string line;
-    for (std::istringstream s(example); std::getline(s, line);) {
-      lower(line);
-      size_t at = 0;
-      for (const std::string& literal : ALiterals)
-        if (at != std::string::npos && (at = line.find(literal, at)) != std::string::npos) at += literal.size();
-      if (at != std::string::npos) ++n;
-    }
-    return n;
-  };
-  const std::pair<const char16_t*, std::vector<std::string>> rows[] = {
-      {u"(.*)=(.*)", {"="}},
-      {u".*Rights", {"rights"}},
-      {u".*Access.*Rights", {"access", "rights"}},
-      {u"(.*)=\"(.*)\"", {"=\""}},
-      {u"(.*)//(.*)", {"//"}},
-      {u".*Value", {"value"}},
-      {u".*=", {"="}},
-      // Optional spaces before the repeated ".".
-      {u"\\s*(.*)=(.*)", {"="}},
-  };
-  for (const auto& [pattern, literals] : rows) {
+  const char16_t* const patterns[] = {
+      u"(.*)=(.*)", u".*Rights", u".*Access.*Rights", u"(.*)=\"(.*)\"", u"(.*)//(.*)", u".*Value", u".*=",
+      // Repeats before the repeated ".", and runs of one repeated item.
+      u"\\s*(.*)=(.*)", u"\\s+(.*)=", u" +(.*)=", u"[ \\t]+(.*)=", u"\\s+(.*)\"", u"\\s+.*Value",
+      u"\\s+(.*)[~^]", u".{2,}Name", u"\\s*(.*?)\\s*=\\s*(.*)", u"[^\\n]*client[^\\n]*"};
+  for (const char16_t* pattern : patterns) {
+    const Matches expected = Pcre2Matches(pattern, text);
     for (const TKitEditSearchDirection dir : {sdForward, sdBackward}) {
       const std::string what = Narrow(pattern) + (dir == sdForward ? " forward" : " backward");
       Doc d(text);
+      d.doc.SetSearchStepCap(0);
       const int from = dir == sdForward ? 0 : d.doc.CharsCount();
       const auto [found, stoppedAt] = MatchesUntilStop(d.doc, from, dir, pattern, {soRegexp}, 10'000);
       EXPECT_EQ(stoppedAt, -1) << what;
-      EXPECT_EQ(found.size(), lines(literals)) << what;
+      EXPECT_EQ(found, dir == sdForward ? expected : Matches(expected.rbegin(), expected.rend())) << what;
       size_t count = 0;
       EXPECT_NO_THROW(d.doc.ReplacePatternAll(from, -1, dir, {soRegexp}, u"X", pattern,
                                               [&](TObject*, const TKitEditFindReplaceState&, int&,
                                                   TKitEditReplaceAction&) { ++count; }))
           << what;
-      EXPECT_EQ(count, found.size()) << what;
+      EXPECT_EQ(count, expected.size()) << what;
     }
   }
 }

@@ -900,6 +900,16 @@ TEST(KitRegExp, AProgramThatBeginsWithARepeatedDotTriesALineOnce) {
       // A group read back: a later start can match where the first fails.
       {"(.*)x\\1", "-s", "zaxa", "axa|a"},
       {".*\\bq", "-s", "xq\naq q", "aq q"},
+      // However many times the "." must repeat; not with a bound, where a later start
+      // reaches further than the first.
+      {".{2,}x", "-s", "ab\nzzx", "zzx"},
+      {"(.{0,5})=", "-s", "abcdefgh x=1", "fgh x=|fgh x"},
+      {".{1,3}x", "-s", "aaaaax", "aaax"},
+      // The first repeat before it may take one code at least.
+      {"\\s+(.*)=", "-s", "a  b\n c=", " c=|c"},
+      {"[ \\t]+.*=", "-s", "\t a\r\n =", " ="},
+      {"[ \n]+(.*)=", "-s", " a\n=", "\n=|"},
+      {"[ \n]*(.*)y", "-s", " x\n y", "\n y|"},
   };
   for (const auto& r : rows) EXPECT_EQ(Find(r.Pattern, r.Subject, r.Modifiers), r.Expected) << r.Pattern;
 
@@ -915,6 +925,96 @@ TEST(KitRegExp, AProgramThatBeginsWithARepeatedDotTriesALineOnce) {
     EXPECT_EQ(e.GetMatch(0), u"k=v");
     EXPECT_FALSE(e.LimitExceeded());
   }
+}
+
+// A program that begins with an item of one code repeated without bound is tried once a run
+// of that item: from a later start in the run the repetition reaches less.
+TEST(KitRegExp, AProgramThatBeginsWithARepeatTriesARunOnce) {
+  const TMatchCase rows[] = {
+      {" +x", "", "a   b  x", "  x"},
+      {"[^\n]*ab[^\n]*", "", "xx\nzab", "zab"},
+      {"x*y", "", "xxxay", "y"},
+      {"[ab]+c", "", "ababxabc", "abc"},
+      {"\\s{2,}x", "", "  a   x", "   x"},
+      {"(\\d+)0", "", "12 30", "30|3"},
+      // With a bound a later start in the run reaches further than the first.
+      {"a{1,3}b", "", "aaaab", "aaab"},
+      {"[ab]{0,2}c", "", "ababc", "abc"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(Find(r.Pattern, r.Subject, r.Modifiers), r.Expected) << r.Pattern;
+}
+
+// Whatever a failed start lets a search leave out, it finds what tries at every start find:
+// the first match from each offset, held against an anchored attempt at each start in turn.
+TEST(KitRegExp, AStartLeftOutForOneThatFailedHidesNoMatch) {
+  const char* const patterns[] = {
+      "\\s+(.*)=",     "\\s*(.*)=(.*)", "\\s*(.*?)\\s*=\\s*(.*)", " +(.*)=",      "[ \\t]+(.*)=",
+      "\\s+.*=",       ".{2,}=",        "(.{0,5})=",              "[^\\n]*=[^\\n]*", "[ \\n]+(.*)=",
+      "[ \\r\\n]*(.*)=", "\\s+(.*)[~^=]", "x*=",                   "\\s{2,}=",        "\\n*(.+)",
+      "(?:.|\\n)+=",    "(.*)x",         ".*?=\\s*$",              "(\\s*)\\S",      "\\s*\\b=",
+  };
+  const char* const texts[] = {
+      "  k = v\r\n\tx=1\n", " a\n=",   "abc\r\n  \r\n=", "a\rb=\n x\r", "xx  yy\n  =  \n",
+      "\r\n\r\n = \r",     "x x=x\n", "  \t\n\n= ",     "=",          "",
+  };
+  for (const char* modifiers : {"m-s", "s", "-ms"}) {
+    for (const char* pattern : patterns) {
+      TKitRegExp search, anchored;
+      search.SetModifierStr(U(modifiers));
+      anchored.SetModifierStr(U(modifiers));
+      anchored.SetModifierA(true);
+      search.SetExpression(U(pattern));
+      anchored.SetExpression(U(pattern));
+      for (const char* text : texts) {
+        const TKitString t = U(text);
+        search.SetInputText(t);
+        anchored.SetInputText(t);
+        const int end = static_cast<int>(t.size()) + 1;
+        for (int from = 1; from <= end; ++from) {
+          std::string expected = "none";
+          for (int p = from; p <= end; ++p)
+            if (anchored.Exec(p)) {
+              expected = Groups(anchored, true) + "@" + std::to_string(p);
+              break;
+            }
+          const bool found = search.Exec(from);
+          const std::string got = found ? Groups(search, true) + "@" + std::to_string(search.GetMatchPos(0)) : "none";
+          EXPECT_EQ(got, expected) << pattern << " (" << modifiers << ") over \"" << text << "\" from " << from;
+        }
+      }
+    }
+  }
+}
+
+// The cap of an Exec grows with the text it searches: starts that cost a few steps a code
+// never spend it, however long the text, and a costly one still does.
+TEST(KitRegExp, TheCapGrowsWithTheTextSearched) {
+  std::string lines;
+  for (int i = 0; i < 2000; ++i) lines += "    <Item Name abc/>\n";
+  TKitRegExp e;
+  e.SetModifierStr(u"m-s");
+  e.SetStepCap(0);
+  for (const char16_t* expression : {u"\\s*(.*?)\\s*=\\s*(.*)", u"\\s+(.*)=", u"[^\\n]*k=[^\\n]*", u"(.*)=(.*)"}) {
+    e.SetExpression(expression);
+    e.SetInputText(U(lines + " k=v"));
+    EXPECT_TRUE(e.Exec()) << A(expression);
+    EXPECT_FALSE(e.LimitExceeded()) << A(expression);
+  }
+  e.SetExpression(u"(?:a|a)*b|c");
+  e.SetInputText(U(std::string(30, 'a') + lines + "c"));
+  EXPECT_FALSE(e.Exec());
+  EXPECT_TRUE(e.LimitExceeded());
+  EXPECT_EQ(e.GaveUpAt(), 1);
+
+  // Shared, the cap grows with the codes the Execs are told they search together.
+  e.SetExpression(u"\\s+(.*)=");
+  e.SetInputText(U(lines + " k=v"));
+  e.ShareStepCap(true, 0);
+  EXPECT_FALSE(e.Exec());
+  EXPECT_TRUE(e.LimitExceeded());
+  e.ShareStepCap(true, static_cast<int64_t>(lines.size()) + 4);
+  EXPECT_TRUE(e.Exec());
+  EXPECT_FALSE(e.LimitExceeded());
 }
 
 TEST(KitRegExp, AStartThatRunsOutOfStepsEndsTheSearchThere) {
