@@ -555,7 +555,7 @@ void THDLCServer::HandOver() {
   if (Exchange.ReceivedData.empty()) {
     // Nothing for the application (an I frame with no APDU, or a poll): no answer will
     // come but one already queued.
-    Exchange.Response = p.TakeAnswer(true);
+    Exchange.Response = p.TakeAnswerToPoll();
     return;
   }
   uint64_t request;
@@ -707,11 +707,10 @@ bool TProtocolLayerHDLCServer::TakeRequest(TLinkAddresses* TransferContext, bool
   return true;
 }
 
-PduStr TProtocolLayerHDLCServer::TakeAnswer(bool Polled) {
+PduStr TProtocolLayerHDLCServer::TakeAnswerToPoll() {
   PduStr answer;
   {
     std::lock_guard<std::mutex> g(FSendMutex);
-    if (FPollOnly && !Polled) return answer;
     FPollOnly = false;
     answer = DataToSend.ReadAll();
   }

@@ -124,8 +124,9 @@ class TProtocolLayerHDLCServer : public TProtocolLayerAbstract {
   // Takes the request the link handed over, when there is one (of the link whose request
   // Rec returned last only, when SameLink), and makes it the one answered.
   bool TakeRequest(TLinkAddresses* TransferContext, bool SameLink, PduStr& Request);
-  // Link thread: what DataToSend holds, unless it waits for a poll and this is none.
-  PduStr TakeAnswer(bool Polled);
+  // Link thread, on the client's poll: what DataToSend holds, a window sent again on
+  // silence included.
+  PduStr TakeAnswerToPoll();
 
   std::unique_ptr<THDLCServer> HDLCServer;
   TByteCircularBuffer DataReceived;
