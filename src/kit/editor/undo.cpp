@@ -1,5 +1,7 @@
 #include "kit/editor/undo.h"
 
+#include <algorithm>
+
 #include "kit/editor/edit_document.h"
 
 namespace zv {
@@ -285,9 +287,11 @@ void TUndoManager::SetLimit(int ALimit) {
       FActList.CutRedo();
       FDoc->UndoRedoCut(FActList.UndoCount());
     }
-    int dropped = 0;
-    for (; FActList.UndoCount() > ALimit; ++dropped) FActList.DeleteFirstUndo();
-    if (dropped > 0) FDoc->UndoOldestDropped(dropped);
+    const int dropped = std::max(0, FActList.UndoCount() - ALimit);
+    if (dropped > 0) {
+      FActList.DeleteFirstUndo(dropped);
+      FDoc->UndoOldestDropped(dropped);
+    }
   }
   FLimit = ALimit;
 }

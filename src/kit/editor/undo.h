@@ -89,7 +89,8 @@ class TUndoActionList {
   TUndoAction* TopUndo() const { return FUndo.empty() ? nullptr : FUndo.back().get(); }
   TUndoAction* TopRedo() const { return FRedo.empty() ? nullptr : FRedo.back().get(); }
   void CutRedo() { FRedo.clear(); }
-  void DeleteFirstUndo() { FUndo.erase(FUndo.begin()); }
+  // Drops the ACount oldest undo actions, in one move of the rest.
+  void DeleteFirstUndo(int ACount = 1) { FUndo.erase(FUndo.begin(), FUndo.begin() + ACount); }
   void SwapUndoRedo() { FUndo.swap(FRedo); }
   // ADest's undo stack becomes this redo stack, in the same order.
   void MoveRedoToUndoOf(TUndoActionList& ADest) {
