@@ -244,6 +244,8 @@ class TSyncPoints {
     KitCopySegment(KitMakeSegment(FLo, FHi - FLo, &FChars), FBlock.data());
   }
 
+  // A table of its own in front of the engine's: the scan asks once a character, and the
+  // engine's answer is a call away.
   bool Takes(char16_t ACh) {
     if (ACh >= FKnown.size()) return FRe.CanConsume(ACh);
     int8_t& k = FKnown[ACh];

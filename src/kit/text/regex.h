@@ -9,10 +9,10 @@
 // The matcher keeps its backtracking state on a heap stack, never on the call stack. The
 // stack (kitRegexMaxFrames) and the steps of each start (kitRegexStepBudget plus
 // kitRegexStepsPerCode per code a match from there can take, and for the place it stands
-// at) are bounded, and so are the
-// steps of all the starts of an Exec together, with the codes read ahead of them (for a
-// literal every match holds, for where a line ends) (kitRegexStepCap, about a second of the
-// matcher's work, plus kitRegexCapPerCode per code of the range searched). An Exec whose start runs out of either reports no match, with
+// at) are bounded, and so are the steps of all the starts of an Exec together, with the
+// codes read ahead of them for a literal every match holds or for where a line ends
+// (kitRegexStepCap, about a second of the matcher's work, plus kitRegexCapPerCode per code
+// of the range searched). An Exec whose start runs out of either reports no match, with
 // NeedMore and LimitExceeded set and that start: no later start is tried, as nothing is
 // known of the matches from there on. A caller that runs Exec after Exec over a text can
 // make them share one cap (ShareStepCap).
@@ -330,6 +330,7 @@ class TKitRegExp : public TObject {
   bool Search(int AOffset);
   bool MatchHere(int APos);
   bool Attempt(int APos, int ANode);
+  bool TakeMatch(int APos);
   void StepLimitReached();
   bool MatchStart(int& APos);
   bool MatchLeading(int& APos);

@@ -721,13 +721,15 @@ bool TKitRegExp::Attempt(int APos, int ANode) {
 bool TKitRegExp::MatchHere(int APos) {
   FStartSteps = FSteps;
   FStartPos = APos;
-  if (Attempt(APos, FProgrammFirst)) {
-    FStartp[0] = APos;
-    FEndp[0] = FReginput;
-    if (FReginput >= FInputEnd) FNeedMore = true;
-    return true;
-  }
-  return false;
+  return Attempt(APos, FProgrammFirst) && TakeMatch(APos);
+}
+
+// Group 0 of the match from APos the last attempt found.
+bool TKitRegExp::TakeMatch(int APos) {
+  FStartp[0] = APos;
+  FEndp[0] = FReginput;
+  if (FReginput >= FInputEnd) FNeedMore = true;
+  return true;
 }
 
 void TKitRegExp::AbandonMatch() {
@@ -803,12 +805,7 @@ bool TKitRegExp::MatchLeading(int& APos) {
       return false;
     }
     ClearMatches();
-    if (Attempt(APos, FProgrammFirst)) {
-      FStartp[0] = APos;
-      FEndp[0] = FReginput;
-      if (FReginput >= FInputEnd) FNeedMore = true;
-      return true;
-    }
+    if (Attempt(APos, FProgrammFirst)) return TakeMatch(APos);
   } else if (MatchHere(APos)) {
     return true;
   }
