@@ -358,7 +358,8 @@ void TApplicationProcess::ServeOneRequest(TSessionStack& Stack) {
       LogException(e);
       answer = TMakeService::ExceptionPduTooLong();
     }
-    if (received) {
+    // An exchange that brought no request has no answer either.
+    if (received && service) {
       try {
         answer = HandleRequest(*service);
       } catch (const EDataProtection& e) {

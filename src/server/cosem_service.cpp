@@ -20,6 +20,8 @@ void TCiphering2::ReceiveUncipheredService(TTransferContext& TransferContext, TP
                                            COSEMpduPtr& Request) {
   PduStr octets;
   TGeneralBlockTransfer::ReceivePdu(TransferContext, LowerLayer, octets);
+  Request.reset();
+  if (octets.empty()) return;
   Request = TCOSEMPDUHelper::MakeFromPdu(octets);
   Log(TransferContext, *Request, "RECEIVED:");
 }

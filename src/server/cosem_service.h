@@ -11,6 +11,8 @@ class TTransferContext;
 
 struct TCiphering2 {
   // Undecodable octets raise EMakeCOSEMPdu carrying them; nothing is logged for them.
+  // Request is null when the client's exchange brought no request (a request of blocks
+  // that joined to nothing, an abort left unanswered): nothing is to be answered.
   static void ReceiveUncipheredService(TTransferContext& TransferContext, TProtocolLayerAbstract& LowerLayer,
                                        COSEMpduPtr& Request);
   // The caller keeps Response. Errors of the lower layers arrive after the "SENT:" lines.

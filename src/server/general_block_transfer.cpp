@@ -23,7 +23,9 @@ constexpr uint32_t kMaxWindow = 0x3F;
 // the next one and writes trace lines. While a request is received an abort ends the
 // exchange after every send; while an answer is sent the engine keeps sending until the
 // client acknowledges, so an abort must end its waits too. The exchange belongs to the
-// client whose request began it: it ends as soon as that client has gone.
+// client whose request began it: it ends as soon as that client has gone. A block that
+// nothing answers (one in the middle of a stream) needs no word here: a transport whose
+// client waits for an answer to each frame (HDLC) lets it go when the next one is taken.
 class TLink {
  public:
   TLink(TTransferContext& TransferContext, TProtocolLayerAbstract& LowerLayer, bool AbortAfterSend)
@@ -72,26 +74,15 @@ class TLink {
       buffer.clear();
       throw;
     }
-    // Nothing answers a block in the middle of a stream.
-    if (TCOSEMPDUHelper::IsGeneralBlockTransfer(*pdu) &&
-        TGeneralBlockTransferHelper::Streaming(TCOSEMPDUHelper::AsGeneralBlockTransfer(*pdu)))
-      LetGo();
     return pdu;
   }
 
-  // An abort block of the client: answered with one when the settings say so, else let
-  // pass.
-  void AnswerAbort(TGBTProtocol& Engine) {
-    if (FContext.GeneralBlockTransferInfo.AnswerAbortToAbort)
-      Engine.SendAbortGBT(SendProc());
-    else
-      LetGo();
-  }
-
-  // The HDLC link waits for an answer to each frame the client sends: one that nothing
-  // answers lets it go, and the link answers the client's poll with RR.
-  void LetGo() {
-    if (FContext.CommunicationProfileInfo.Profile == cpHDLC) FLower.Send(&FContext, PduStr());
+  // An abort block of the client: answered with one when the settings say so; answers
+  // whether it was.
+  bool AnswerAbort(TGBTProtocol& Engine) {
+    if (!FContext.GeneralBlockTransferInfo.AnswerAbortToAbort) return false;
+    Engine.SendAbortGBT(SendProc());
+    return true;
   }
 
  private:
@@ -155,7 +146,7 @@ void TGeneralBlockTransfer::ReceivePdu(TTransferContext& TransferContext, TProto
                                        PduStr& ReceivedPdu) {
   TLink link(TransferContext, LowerLayer, true);
   ReceivedPdu.clear();
-  while (ReceivedPdu.empty() && !AbortRequested) {
+  while (!AbortRequested) {
     TransferContext.GBTProtocol.reset();
     PduStr& buffer = TransferContext.ReceivedBufferInfo.Buffer;
     if (!buffer.empty()) {
@@ -166,7 +157,8 @@ void TGeneralBlockTransfer::ReceivePdu(TTransferContext& TransferContext, TProto
     }
     if (ReceivedPdu.empty() || static_cast<uint8_t>(ReceivedPdu[0]) != kGeneralBlockTransferTag) {
       TransferContext.GeneralBlockTransferInfo.Valid = false;
-      continue;
+      if (ReceivedPdu.empty()) continue;
+      return;
     }
     TGBTProtocol& engine = MakeEngine(TransferContext);
     // Octets after the first block are the client's next ones: they wait in the buffer,
@@ -179,18 +171,26 @@ void TGeneralBlockTransfer::ReceivePdu(TTransferContext& TransferContext, TProto
     } catch (const EGBT& e) {
       ReceivedPdu.clear();
       if (e.Kind == egAbortGBTReceived) {
-        link.AnswerAbort(engine);
-      } else if (e.Kind == egNewServiceStartedByPeer && e.COSEMPdu &&
-                 (!TCOSEMPDUHelper::IsGeneralBlockTransfer(*e.COSEMPdu) || engine.LastBNDequeued() > 0)) {
+        // Answered, the abort ends the exchange and the next request is awaited; else the
+        // client's last block is left without an answer, as the caller tells.
+        if (link.AnswerAbort(engine)) continue;
+        break;
+      }
+      if (e.Kind == egNewServiceStartedByPeer && e.COSEMPdu &&
+          (!TCOSEMPDUHelper::IsGeneralBlockTransfer(*e.COSEMPdu) || engine.LastBNDequeued() > 0)) {
         // A block numbered 0 that is no abort starts no request; kept as the first block
         // of the next, it would come back here for ever.
         KeepNewService(TransferContext, *e.COSEMPdu);
-      } else {
-        // The request ends here; its answer, if any, goes whole.
-        TransferContext.GBTProtocol.reset();
-        throw;
+        continue;
       }
+      // The request ends here; its answer, if any, goes whole.
+      TransferContext.GBTProtocol.reset();
+      throw;
     }
+    // A request of no octets (the client's last block carried none, as the acknowledgement
+    // of a block the server no longer sends does) is no request: the caller leaves it
+    // without an answer.
+    break;
   }
   if (ReceivedPdu.empty()) CheckUserAbort();
 }
@@ -214,7 +214,6 @@ void TGeneralBlockTransfer::SendPdu(TTransferContext& TransferContext, TProtocol
       // the acknowledgement of the last block, which nothing answers.
       PduStr acknowledgements;
       engine->ApplicationLayerGBT(nullptr, link.RecFunc(), link.SendProc(), acknowledgements);
-      link.LetGo();
     } else {
       engine->ApplicationLayerGBTSendUnconfirmed(link.SendProc());
       TransferContext.GBTProtocol.reset();

@@ -12,10 +12,13 @@ class TTransferContext;
 
 struct TGeneralBlockTransfer {
   // The next request: octets kept from an earlier exchange, else what the lower layer
-  // receives, joined first when it comes as blocks. An abort block from the client is
-  // answered as the settings say and the next request is awaited; a request the client
-  // starts meanwhile ends the one coming in and is the next request. Any other failure
-  // ends the exchange and passes on (so that an answer to it goes whole).
+  // receives, joined first when it comes as blocks. An abort block from the client that
+  // the settings answer is answered and the next request is awaited; a request the client
+  // starts meanwhile ends the one coming in and is the next request. ReceivedPdu is empty
+  // when the client's exchange ended without a request and without an answer (an abort
+  // the settings do not answer, blocks that joined to nothing): the caller has no answer
+  // to give. Any other failure ends the exchange and passes on (so that an answer to it
+  // goes whole).
   static void ReceivePdu(TTransferContext& TransferContext, TProtocolLayerAbstract& LowerLayer, PduStr& ReceivedPdu);
   // Sends one answer, whole or as blocks. Blocks of a confirmed service wait for the
   // client's acknowledgements; a request the client starts meanwhile is kept for the next

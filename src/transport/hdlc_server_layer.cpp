@@ -23,6 +23,9 @@ constexpr uint8_t kFlag = 0x7E;
 constexpr int64_t kNothingToSendGraceMs = 200;
 // Real-time bound of one wait that only an event ends (the wait is then taken up again).
 constexpr int64_t kEventWaitMs = 60000;
+// While the link waits for the application's answer it looks at the line this often (real
+// milliseconds): a client that speaks meanwhile (polls, leaves, links again) is served.
+constexpr auto kLineLookInterval = std::chrono::milliseconds(20);
 // A link procedure that failed (a port error, but for a device that went away) is run
 // again after this pause.
 constexpr auto kRetryPause = std::chrono::milliseconds(100);
@@ -124,7 +127,11 @@ class THDLCServer {
   void HandleRR();
   void AnswerOrPoll();
   void SendNextSegment();
-  void HandOver();
+  // Hands the request over and waits for its answer; false when the frame is left without
+  // one: the client spoke meanwhile, or the link ended.
+  bool HandOver();
+  // Octets of the client wait, read ahead or on the line (which is not waited for).
+  bool ClientSpoke();
 
   TProtocolLayerSerial& Port() const {
     TProtocolLayerSerial* port = ParentProtocolLayer.SerialPort();
@@ -219,6 +226,8 @@ void THDLCServer::SetState(THDLCServerState Value) {
     // Under the send lock: an answer that Send takes for the old link is cleared here, or
     // Send sees the new generation and drops it.
     std::lock_guard<std::mutex> g(ParentProtocolLayer.FSendMutex);
+    // Counted before the generation moves: whoever sees the link end has the drop counted.
+    if (old == hlNRM) ++ParentProtocolLayer.FDrops;
     ++ParentProtocolLayer.FLinkGeneration;
     ParentProtocolLayer.DataReceived.Clear();
     ParentProtocolLayer.DataToSend.Clear();
@@ -473,8 +482,7 @@ void THDLCServer::HandleIFrame() {
         FNRMState = nrmReceivingSegments;
         return;
       }
-      HandOver();
-      AnswerOrPoll();
+      if (HandOver()) AnswerOrPoll();
       break;
     case nrmReceivingSegments:
       if (ns != RRN) {
@@ -491,9 +499,8 @@ void THDLCServer::HandleIFrame() {
         AnswerRR();
         return;
       }
-      HandOver();
       FNRMState = nrmReadyToRec;
-      AnswerOrPoll();
+      if (HandOver()) AnswerOrPoll();
       break;
     case nrmSendingSegments:
       break;
@@ -509,8 +516,7 @@ void THDLCServer::HandleRR() {
     case nrmReadyToRec:
       // An answer that came after the hand-over had stopped waiting goes out on this poll.
       if (ParentProtocolLayer.DataToSend.ByteQty() > 0) {
-        Exchange.ReceivedData.clear();
-        HandOver();
+        Exchange.Response = ParentProtocolLayer.TakeAnswerToPoll();
         if (!Exchange.Response.empty()) {
           Exchange.Response.insert(0, TProtocolLayerHDLCServer::kLLCResponseHeader, 3);
           SendNextSegment();
@@ -550,23 +556,22 @@ void THDLCServer::SendNextSegment() {
   SendFrame(f);
 }
 
-void THDLCServer::HandOver() {
+bool THDLCServer::HandOver() {
   TProtocolLayerHDLCServer& p = ParentProtocolLayer;
   if (Exchange.ReceivedData.empty()) {
-    // Nothing for the application (an I frame with no APDU, or a poll): no answer will
-    // come but one already queued.
+    // Nothing for the application (an I frame with no APDU): no answer will come but one
+    // already queued.
     Exchange.Response = p.TakeAnswerToPoll();
-    return;
+    return true;
   }
   uint64_t request;
   {
-    // A window sent again on silence answered a poll, not this request; and none is queued
-    // once the request waits for the application.
+    // What waits for the client's poll (a window sent again on silence, the rest of a
+    // window) answered no request: the client that starts one instead of polling gets its
+    // own answer first. And nothing is queued once the request waits for the application.
     std::lock_guard<std::mutex> s(p.FSendMutex);
-    if (p.FPollOnly) {
-      p.DataToSend.Clear();
-      p.FPollOnly = false;
-    }
+    p.DataToSend.Clear();
+    p.FPollOnly = false;
     std::lock_guard<std::mutex> r(p.FRequestMutex);
     p.FClientId = InFrame.FSrcAddress.FUpper;
     p.FServerId = InFrame.FDstAddress.FUpper;
@@ -581,13 +586,17 @@ void THDLCServer::HandOver() {
   p.NotifySendSpace();
   const IClock& clock = p.Clock();
   const int64_t start = clock.NowMs();
+  auto nextLook = std::chrono::steady_clock::now() + kLineLookInterval;
   PduStr answer;
+  bool answered = true;
+  bool inactive = false;
   std::unique_lock<std::mutex> g(p.FSendMutex);
   // Stopped, or no answer will come: a flag set before the application took this request
   // spoke of an earlier one.
   const auto over = [&](bool GraceOver) {
     const bool taken = p.FTakenCount == request;
-    return AbortRequested || StopRequest || (taken && (NoResponseGenerated || (GraceOver && p.NothingToSend)));
+    return AbortRequested || StopRequest ||
+           (taken && (NoResponseGenerated || p.FLetGoCount == request || (GraceOver && p.NothingToSend)));
   };
   for (;;) {
     if (p.DataToSend.ByteQty() > 0 && !p.FPollOnly) {
@@ -597,13 +606,48 @@ void THDLCServer::HandOver() {
     const int64_t elapsed = clock.NowMs() - start;
     const bool graceOver = elapsed >= kNothingToSendGraceMs;
     if (over(graceOver)) break;
-    const int64_t wait = graceOver ? kEventWaitMs : clock.WaitBudgetMs(kNothingToSendGraceMs - elapsed);
-    p.FSendCv.wait_for(g, std::chrono::milliseconds(wait),
-                       [&] { return (p.DataToSend.ByteQty() > 0 && !p.FPollOnly) || over(graceOver); });
+    // The application may never answer: the link still ends on silence, and a client that
+    // gave up waiting is heard (its poll, DISC or a new SNRM); the answer, should it come,
+    // then waits for a poll.
+    if (elapsed >= FInactivityTimeout) {
+      inactive = true;
+      break;
+    }
+    if (std::chrono::steady_clock::now() >= nextLook) {
+      g.unlock();
+      const bool spoke = ClientSpoke();
+      g.lock();
+      if (spoke) {
+        answered = false;
+        break;
+      }
+      nextLook = std::chrono::steady_clock::now() + kLineLookInterval;
+      continue;
+    }
+    const int64_t budget = graceOver ? kEventWaitMs : clock.WaitBudgetMs(kNothingToSendGraceMs - elapsed);
+    const auto wait = std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(budget),
+                                                                    nextLook - std::chrono::steady_clock::now());
+    p.FSendCv.wait_for(g, wait, [&] { return (p.DataToSend.ByteQty() > 0 && !p.FPollOnly) || over(graceOver); });
   }
   g.unlock();
   if (!answer.empty()) p.NotifySendSpace();
   Exchange.Response = std::move(answer);
+  if (inactive) {
+    SetState(hlNDM);
+    return false;
+  }
+  return answered;
+}
+
+bool THDLCServer::ClientSpoke() {
+  if (FPendingHead < FPending.size()) return true;
+  bool timeout = false;
+  const uint8_t octet = Port().GetByte(0, timeout);
+  if (timeout) return false;
+  FPending.assign(1, static_cast<char>(octet));
+  FPendingHead = 0;
+  FLineSilent = false;
+  return true;
 }
 
 // --- the layer ---------------------------------------------------------------------------
@@ -655,6 +699,7 @@ void TProtocolLayerHDLCServer::StopListening() {
 bool TProtocolLayerHDLCServer::IsConnected() { return true; }
 
 void TProtocolLayerHDLCServer::Send(TLinkAddresses*, const PduStr& s) {
+  FTakeAnswered = true;
   if (s.empty()) {
     // A "no answer" for a link that has gone would release the next one's request.
     if (FAnswerGeneration != FLinkGeneration) return;
@@ -666,7 +711,9 @@ void TProtocolLayerHDLCServer::Send(TLinkAddresses*, const PduStr& s) {
   // Only a link in normal response mode takes the answer queued before; a window sent
   // again on silence gives way to the answer.
   FSendCv.wait(g, [this] { return DataToSend.ByteQty() == 0 || FPollOnly || AbortRequested || State() != hlNRM; });
-  if (FAnswerGeneration != FLinkGeneration || FLineGone) return;
+  // A request the client started meanwhile (instead of polling for the rest of a window)
+  // gets its own answer first: what answers the one before goes.
+  if (FAnswerGeneration != FLinkGeneration || FLineGone || DataReceived.ByteQty() > 0) return;
   NothingToSend = false;
   if (FPollOnly) DataToSend.Clear();
   FPollOnly = false;
@@ -691,10 +738,18 @@ void TProtocolLayerHDLCServer::SendWhenPolled(TLinkAddresses* TransferContext, c
 }
 
 bool TProtocolLayerHDLCServer::TakeRequest(TLinkAddresses* TransferContext, bool SameLink, PduStr& Request) {
+  // An application that asks for the next request has given all the answer it will give
+  // to the one before: the link may answer the client's poll, whichever way the
+  // application went (a request that came to nothing, a failure, a block of a stream).
+  if (!FTakeAnswered.exchange(true)) {
+    FLetGoCount = FTakenCount.load();
+    NotifySendSpace();
+  }
   std::lock_guard<std::mutex> g(FRequestMutex);
   if (DataReceived.ByteQty() == 0 || (SameLink && FRequestGeneration != FAnswerGeneration)) return false;
   Request = DataReceived.ReadAll();
   if (Request.empty()) return false;
+  FTakeAnswered = false;
   FAnswerGeneration = FRequestGeneration;
   // A "no answer" given before this request was taken spoke of another one.
   NoResponseGenerated = false;
@@ -719,16 +774,17 @@ PduStr TProtocolLayerHDLCServer::TakeAnswerToPoll() {
 }
 
 PduStr TProtocolLayerHDLCServer::Rec(TLinkAddresses* TransferContext) {
-  Disconnected = false;
+  const uint64_t drops = FDrops;
+  const auto dropped = [&] { return FDropsNotified > drops; };
   for (;;) {
     // Tested before taking: a request that arrives on the next link while the drop is
     // being reported stays for the next Rec (the link waits for its answer).
     CheckUserAbort();
     CheckLine();
-    if (Disconnected) throw EHDLCDisconnected("HDLC Disconnected");
+    if (dropped()) throw EHDLCDisconnected("HDLC Disconnected");
     PduStr s;
     if (TakeRequest(TransferContext, false, s)) return s;
-    DataReceived.WaitForData(kEventWaitMs, [this] { return AbortRequested || Disconnected || FLineGone; });
+    DataReceived.WaitForData(kEventWaitMs, [&] { return AbortRequested || dropped() || FLineGone; });
   }
 }
 
@@ -771,7 +827,7 @@ void TProtocolLayerHDLCServer::Log(const std::string& Text) {
 }
 
 void TProtocolLayerHDLCServer::NotifyDisconnected() {
-  Disconnected = true;
+  ++FDropsNotified;
   DataReceived.Notify();
   if (OnDisconnectedProc) Guarded([&] { OnDisconnectedProc(this); });
 }

@@ -78,15 +78,17 @@ class TProtocolLayerHDLCServer : public TProtocolLayerAbstract {
   bool HasDataToSend() const { return DataToSend.ByteQty() > 0; }
   // Hands the answer to the link. An empty s tells it that no answer will come. An answer
   // to a request of a link that has dropped since is dropped too, and so is one for a line
-  // that went away.
+  // that went away, and one that would go to a request the client started since.
   void Send(TLinkAddresses* TransferContext, const PduStr& s) override;
   // Octets the client did not ask for wait for its poll (RR): a frame that starts a request
   // drops them, and none are queued once a request is waiting.
   void SendWhenPolled(TLinkAddresses* TransferContext, const PduStr& s) override;
   // The next request the link has assembled, of whatever link; sets the context's ClientId
   // and ServerId from its frame's addresses. Raises EHDLCDisconnected when the link drops
-  // meanwhile, the port's error (EProtocolLayerSerial) once the line went away, and the
-  // silent abort error on abort.
+  // meanwhile (unless an exchange has been told of that drop already), the port's error
+  // (EProtocolLayerSerial) once the line went away, and the silent abort error on abort.
+  // Rec and RecWithin first let the link go from a request taken before and left without
+  // an answer: the link waits for an answer only while the application holds the request.
   PduStr Rec(TLinkAddresses* TransferContext) override;
   // The next request of the link whose request Rec returned last, empty once the client
   // has sent no I frame for Ms milliseconds (nor a request since the call); below 0, no
@@ -122,7 +124,8 @@ class TProtocolLayerHDLCServer : public TProtocolLayerAbstract {
   // The line went away with the port's error Message (before the link falls idle).
   void SetLineGone(const std::string& Message);
   // Takes the request the link handed over, when there is one (of the link whose request
-  // Rec returned last only, when SameLink), and makes it the one answered.
+  // Rec returned last only, when SameLink), and makes it the one answered. A request taken
+  // before and left without an answer is let go first.
   bool TakeRequest(TLinkAddresses* TransferContext, bool SameLink, PduStr& Request);
   // Link thread, on the client's poll: what DataToSend holds, a window sent again on
   // silence included.
@@ -131,7 +134,12 @@ class TProtocolLayerHDLCServer : public TProtocolLayerAbstract {
   std::unique_ptr<THDLCServer> HDLCServer;
   TByteCircularBuffer DataReceived;
   TByteCircularBuffer DataToSend;
-  std::atomic<bool> Disconnected{false};
+  // Falls of the link from normal response mode: counted with the link's generation, and
+  // once notified. Rec tells of a drop once it is notified, but only of one that came after
+  // Rec started: a drop that an exchange has heard of already (CheckPeer, RecWithin) is not
+  // told again by the next Rec, however late the link's notification of it comes.
+  std::atomic<uint64_t> FDrops{0};
+  std::atomic<uint64_t> FDropsNotified{0};
   std::atomic<bool> NothingToSend{false};
   std::atomic<TProtocolLayerSerial*> FSerialPort{nullptr};
   // Guard the request in DataReceived and what is known of it; the link hands a request
@@ -151,6 +159,11 @@ class TProtocolLayerHDLCServer : public TProtocolLayerAbstract {
   // of one still waiting, which a link that came meanwhile handed over.
   uint64_t FHandOverCount = 0;
   std::atomic<uint64_t> FTakenCount{0};
+  // The request taken last has had its answer or its "no answer" (Send); and the request
+  // that the application let go of by taking the next one without a word: the link then
+  // stops waiting for its answer at once.
+  std::atomic<bool> FTakeAnswered{true};
+  std::atomic<uint64_t> FLetGoCount{0};
   // What DataToSend holds was sent on silence: it goes out on a poll only (FSendMutex).
   bool FPollOnly = false;
   std::atomic<bool> FLineGone{false};

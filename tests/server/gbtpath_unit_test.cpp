@@ -267,31 +267,36 @@ TEST_F(GBTPath, RequestByBlocksIsJoinedAndAnsweredByBlocks) {
   EXPECT_EQ(Ctx.GBTProtocol, nullptr);
 }
 
-// On HDLC every block that announces more of its stream releases the link, as nothing
-// answers it.
-TEST_F(GBTPath, HDLCReleasesTheLinkAfterAStreamingBlock) {
-  Ctx.CommunicationProfileInfo.Profile = cpHDLC;
-  Layer.Inbox.push_back(Octets(Blk(false, false, 2, 1, 0, kGetA.substr(0, 4))));
-  Layer.Inbox.push_back(Octets(Blk(false, true, 2, 2, 1, kGetA.substr(4, 4))));
-  Layer.Inbox.push_back(Octets(Blk(true, false, 2, 3, 1, kGetA.substr(8))));
-  EXPECT_EQ(Receive(), kGetA);
-  std::vector<std::string> kinds;
-  for (const auto& s : Layer.Sent) kinds.push_back(s.empty() ? "release" : "ack " + std::to_string(ToGBT(s).BNA));
-  EXPECT_EQ(kinds, (std::vector<std::string>{"ack 1", "release", "ack 2"}));
+// Nothing answers a block that announces more of its stream, on any profile: the path
+// takes the next block (the HDLC link lets the client go on as the next frame is taken).
+TEST_F(GBTPath, NothingAnswersAStreamingBlock) {
+  for (const TCommunicationProfile profile : {cpTCP, cpHDLC}) {
+    SCOPED_TRACE(profile);
+    Ctx.CommunicationProfileInfo.Profile = profile;
+    Layer.Sent.clear();
+    Layer.Inbox.push_back(Octets(Blk(false, false, 2, 1, 0, kGetA.substr(0, 4))));
+    Layer.Inbox.push_back(Octets(Blk(false, true, 2, 2, 1, kGetA.substr(4, 4))));
+    Layer.Inbox.push_back(Octets(Blk(true, false, 2, 3, 1, kGetA.substr(8))));
+    EXPECT_EQ(Receive(), kGetA);
+    std::vector<std::string> kinds;
+    for (const auto& s : Layer.Sent) kinds.push_back(s.empty() ? "release" : "ack " + std::to_string(ToGBT(s).BNA));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"ack 1", "ack 2"}));
+  }
 }
 
 // ---- Abort, new service, waits ---------------------------------------------------------------
 
-// An abort block is answered with one while the setting says so, else not (HDLC: the link
-// is released); either way a request being received is dropped and the next one awaited,
-// and an answer being sent stops.
+// An abort block is answered with one while the setting says so, else not; either way a
+// request being received is dropped, and an answer being sent stops. Answered, the abort
+// ends the exchange and the next request is awaited; unanswered, the exchange ends without
+// a request, which the caller leaves without an answer, and the next request comes next.
 TEST_F(GBTPath, AbortIsAnsweredAsTheSettingSays) {
   const PduStr abortBlock = Octets(Blk(true, false, 0, 0, 0));
   struct Row {
     bool AnswerAbort;
     TCommunicationProfile Profile;
     const char* Reaction;  // what goes down after the abort
-  } rows[] = {{true, cpTCP, "abort"}, {false, cpTCP, ""}, {true, cpHDLC, "abort"}, {false, cpHDLC, "release"}};
+  } rows[] = {{true, cpTCP, "abort"}, {false, cpTCP, ""}, {true, cpHDLC, "abort"}, {false, cpHDLC, ""}};
   for (const Row& r : rows) {
     SCOPED_TRACE(::testing::Message() << r.AnswerAbort << "/" << r.Profile);
     Ctx.GeneralBlockTransferInfo.AnswerAbortToAbort = r.AnswerAbort;
@@ -307,6 +312,9 @@ TEST_F(GBTPath, AbortIsAnsweredAsTheSettingSays) {
     Layer.Sent.clear();
     Layer.OnSend = nullptr;
     Layer.Inbox = {Octets(Blk(false, false, 1, 1, 0, "ab")), abortBlock, kGetA};
+    if (!r.AnswerAbort) {
+      EXPECT_EQ(Receive(), PduStr());
+    }
     EXPECT_EQ(Receive(), kGetA);
     EXPECT_EQ(reaction(1), r.Reaction);
 

@@ -57,7 +57,7 @@ class THdlcClient {
   // The server's next frame, checked for the addresses of the answer and the final bit.
   TFrame Receive() {
     TFrame f;
-    EXPECT_TRUE(FPty.ReadFrame(f)) << "no frame from the server";
+    EXPECT_TRUE(FPty.ReadFrame(f, ResponseMs)) << "no frame from the server within " << ResponseMs << " ms";
     EXPECT_TRUE(f.FPollFinal);
     EXPECT_EQ(f.FDstAddress, Address(FAddress));
     EXPECT_EQ(f.FSrcAddress, Address(1));
@@ -133,6 +133,8 @@ class THdlcClient {
   std::vector<size_t> Segments;
   // The pause before each further segment of a request, as on a slow line.
   int SegmentGapMs = 0;
+  // How long the client waits for each frame of the server.
+  int ResponseMs = 30000;
 
  private:
   // The answer joined from its segments, each polled for with RR; empty at an RR.
