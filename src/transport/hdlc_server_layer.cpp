@@ -564,6 +564,9 @@ bool THDLCServer::HandOver() {
     Exchange.Response = p.TakeAnswerToPoll();
     return true;
   }
+  // The wait for the answer starts with the hand-over.
+  const IClock& clock = p.Clock();
+  const int64_t start = clock.NowMs();
   uint64_t request;
   {
     // What waits for the client's poll (a window sent again on silence, the rest of a
@@ -584,8 +587,6 @@ bool THDLCServer::HandOver() {
     p.DataReceived.TransferStr(Exchange.ReceivedData);
   }
   p.NotifySendSpace();
-  const IClock& clock = p.Clock();
-  const int64_t start = clock.NowMs();
   auto nextLook = std::chrono::steady_clock::now() + kLineLookInterval;
   PduStr answer;
   bool answered = true;

@@ -957,6 +957,153 @@ TEST_F(HdlcServerTest, AbortEndsTheApplicationSideWaits) {
   EXPECT_EQ(waiting.get(), "USER ABORT");
 }
 
+// The link waits for an answer only while the application holds the request: taking the
+// next one (Rec or RecWithin), without a word about the one before, lets the link answer
+// the client's frame with RR at once. The word speaks of that request only: the next one
+// is answered with its own answer.
+TEST_F(HdlcServerTest, TakingTheNextRequestLetsGoOfOneLeftWithoutAWord) {
+  Start();
+  Connect();
+  AbortOnExit guard;
+  int ns = 0;
+  for (const bool within : {false, true}) {
+    SCOPED_TRACE(within ? "RecWithin" : "Rec");
+    ToServer(IFrame(ns, 0, kRequestLLC + kGET));
+    ns = (ns + 1) % 8;
+    EXPECT_EQ(Link.Rec(&Ctx), kGET);
+    // No word: the link keeps waiting.
+    EXPECT_FALSE(pty.Readable(300));
+    auto next = std::async(std::launch::async, [&] { return within ? Link.RecWithin(&Ctx, 60000) : Link.Rec(&Ctx); });
+    ExpectFromServer(fkRR, ns);
+    ToServer(IFrame(ns, 0, kRequestLLC + kAARQ));
+    ns = (ns + 1) % 8;
+    ASSERT_EQ(next.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(next.get(), kAARQ);
+    Link.Send(&Ctx, kAARE);
+    ExpectFromServer(fkI, ns, within ? 1 : 0, kResponseLLC + kAARE);
+  }
+}
+
+// While the link waits for the application's answer, it hears the client: a poll is
+// answered with RR (the answer, once there, goes out on the next poll), DISC and a new
+// SNRM end the link, and a new request is served with its own answer, the late answer of
+// the one before going nowhere.
+TEST_F(HdlcServerTest, AClientThatSpeaksWhileTheAnswerIsAwaitedIsServed) {
+  Start();
+  Connect();
+  // A poll.
+  ToServer(IFrame(0, 0, kRequestLLC + kGET));
+  EXPECT_EQ(Link.Rec(&Ctx), kGET);
+  ToServer(RR(0));
+  ExpectFromServer(fkRR, 1);
+  Link.Send(&Ctx, Hex("C4 01"));
+  ToServer(RR(0));
+  ExpectFromServer(fkI, 1, 0, kResponseLLC + Hex("C4 01"));
+
+  // A new request.
+  ToServer(IFrame(1, 1, kRequestLLC + kGET));
+  EXPECT_EQ(Link.Rec(&Ctx), kGET);
+  ToServer(IFrame(2, 1, kRequestLLC + kAARQ));
+  ASSERT_TRUE(WaitLogged("HDLC Rec. I  " + ByteStrToHexStr(kRequestLLC + kAARQ), 1));
+  Link.Send(&Ctx, Hex("C4 02"));
+  EXPECT_EQ(Link.RecWithin(&Ctx, 60000), kAARQ);
+  Link.Send(&Ctx, kAARE);
+  ExpectFromServer(fkI, 3, 1, kResponseLLC + kAARE);
+
+  // DISC, then a new SNRM: each ends the link, and the late answer goes nowhere.
+  int drops = 0;
+  for (const TFrameKind kind : {fkDISC, fkSNRM}) {
+    SCOPED_TRACE(kind == fkDISC ? "DISC" : "SNRM");
+    if (kind == fkDISC) {
+      ToServer(IFrame(3, 2, kRequestLLC + kGET));
+    } else {
+      Connect();
+      ToServer(IFrame(0, 0, kRequestLLC + kGET));
+    }
+    EXPECT_EQ(Link.Rec(&Ctx), kGET);
+    ToServer(ClientFrame(kind));
+    EXPECT_EQ(pty.ReadFrameOctets(), kUA);
+    ASSERT_TRUE(Disconnects.WaitFor(++drops));
+    Link.Send(&Ctx, Hex("C4 03"));
+    EXPECT_FALSE(Link.HasDataToSend());
+  }
+  ToServer(IFrame(0, 0, kRequestLLC + kGET));
+  EXPECT_EQ(Link.Rec(&Ctx), kGET);
+  Link.Send(&Ctx, Hex("C4 04"));
+  ExpectFromServer(fkI, 1, 0, kResponseLLC + Hex("C4 04"));
+  EXPECT_EQ(Disconnects.Count(), drops);
+}
+
+// An application that never answers does not hold the link past its inactivity time-out.
+TEST_F(HdlcServerTest, AWaitForTheApplicationEndsOnSilence) {
+  Link.SetClock(Fake);
+  Start();
+  Connect();
+  ToServer(IFrame(0, 0, kRequestLLC + kGET));
+  EXPECT_EQ(Link.Rec(&Ctx), kGET);
+  Fake.Ms += Link.InactivityTimeout();
+  ASSERT_TRUE(Disconnects.WaitFor(1));
+  ToServer(ClientFrame(fkDISC));
+  ExpectFromServer(fkDM);
+}
+
+// A drop that an exchange has heard of is told once: the next receive does not tell it
+// again, however late the link's notification of the drop comes (held here in the link's
+// log line of its new state), and serves the next link's request.
+TEST_F(HdlcServerTest, ADropIsToldOnce) {
+  std::mutex m;
+  std::condition_variable cv;
+  bool hold = false, receiving = false;
+  Link.LogProc = [&](const std::vector<std::string>& L) {
+    if (L.empty() || L[0] != "HDLC NDM") return;
+    std::unique_lock<std::mutex> g(m);
+    if (!hold) return;
+    hold = false;
+    cv.wait_for(g, std::chrono::seconds(10), [&] { return receiving; });
+    // The receive has begun by now, in all likelihood.
+    g.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  };
+  Start();
+  Connect();
+  FirstRequestAnswered(Hex("E0 01"));
+  {
+    std::lock_guard<std::mutex> g(m);
+    hold = true;
+  }
+  auto exchange = std::async(std::launch::async, [this] {
+    try {
+      Link.RecWithin(&Ctx, 60000);
+    } catch (const EHDLCDisconnected& e) {
+      return e.Message();
+    }
+    return std::string("(received)");
+  });
+  AbortOnExit guard;
+  ToServer(ClientFrame(fkDISC));
+  EXPECT_EQ(pty.ReadFrameOctets(), kUA);
+  ASSERT_EQ(exchange.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(exchange.get(), "HDLC Disconnected");
+  auto next = std::async(std::launch::async, [&] {
+    {
+      std::lock_guard<std::mutex> g(m);
+      receiving = true;
+    }
+    cv.notify_all();
+    try {
+      return ByteStrToHexStr(Link.Rec(&Ctx));
+    } catch (const EHDLCDisconnected& e) {
+      return e.Message();
+    }
+  });
+  Connect();
+  ToServer(IFrame(0, 0, kRequestLLC + kGET));
+  ASSERT_EQ(next.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(next.get(), ByteStrToHexStr(kGET));
+  EXPECT_EQ(Disconnects.Count(), 1);
+  Link.StopListening();
+}
+
 TEST(HdlcServerLifetime, TheLinkThreadEndsWithItsLayer) {
   Pty pty;
   ASSERT_TRUE(pty.Valid());
