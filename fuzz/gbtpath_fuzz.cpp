@@ -37,12 +37,11 @@ constexpr size_t kMaxKept = 4 * kMaxReceipt;
 // Sends while no input is taken, neither received nor taken from the kept octets (a receive
 // may carry a block and requests behind it, each answered without a read): one stream,
 // which carries at most every block of the answer (all of them when unconfirmed), the one
-// empty block that acknowledges a request, an abort, and the empty send that releases an
-// HDLC link.
+// empty block that acknowledges a request, and an abort.
 size_t MaxSendsWithoutInput(size_t AnswerSize, int AgreedMaxSendPduSize) {
   const int data = TGeneralBlockTransferHelper::MaxBlockDataSize(AgreedMaxSendPduSize);
   const size_t blocks = data > 0 ? (AnswerSize + data - 1) / data : 1;
-  return blocks + 3;
+  return blocks + 2;
 }
 
 class TFuzzLayer : public TProtocolLayerAbstract {
@@ -145,6 +144,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         continue;
       }
       if (request.size() > static_cast<size_t>(kGBTMaxReceivedOctets)) std::abort();
+      // An exchange that brought no request has no answer, as in the session.
+      if (request.empty()) continue;
       try {
         if (!answer.empty()) TGeneralBlockTransfer::SendPdu(ctx, layer, answer);
       } catch (const Exception&) {

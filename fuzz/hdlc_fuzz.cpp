@@ -4,11 +4,13 @@
 // build again into a frame that reads back the same. With the first octet's high bit set,
 // the rest describes frames (kind, sequence numbers, addresses, information) that are built
 // with valid check sequences, between raw and corrupted octets, so that the link gets past
-// its checks into every state. Requests whose first octet is odd begin an exchange of
-// several APDUs, as a stream of blocks does: each is let go without an answer and the
-// next one of the same link is taken after a short silence at most, until none comes;
-// answers to requests whose first octet has bit 1 set are sent again as on the client's
-// silence, for its poll.
+// its checks into every state; each described frame that wants an answer must have one
+// before the client speaks again (while nothing but whole frames came since the link last
+// answered). Requests whose first octet is odd begin an exchange of several APDUs, as a
+// stream of blocks does: each is let go and the next one of the same link is taken after a
+// short silence at most, until none comes; answers to requests whose first octet has bit 1
+// set are sent again as on the client's silence, for its poll; requests whose first octet
+// has bit 2 set are left without a word, and the next one taken.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -21,70 +23,14 @@
 #include "transport/hdlc_frame.h"
 #include "transport/hdlc_server_layer.h"
 #include "transport/serial_layer.h"
+#include "hdlc_line.h"
 
 using namespace zv;
 
 namespace {
 
-class FuzzClock : public IClock {
- public:
-  int64_t NowMs() const override { return Ms.load(); }
-  int64_t WaitBudgetMs(int64_t Wait) const override {
-    Ms += Wait;
-    return 0;
-  }
-  mutable std::atomic<int64_t> Ms{1000000};
-};
-
-// The line: hands out the input octet by octet, checks every frame sent, and when the
-// input is used up ends the application's waits.
-class LineStub : public TProtocolLayerSerial {
- public:
-  void Connect() override {}
-  void Disconnect() override {}
-  bool IsConnected() override { return true; }
-  void InterruptWaits() override {}
-  void ResumeWaits() override {}
-
-  uint8_t GetByte(int TimeOutValue, bool& Timeout) override {
-    if (Pos < Input.size()) {
-      Timeout = false;
-      return static_cast<uint8_t>(Input[Pos++]);
-    }
-    if (!AbortRequested) AbortRequested = true;
-    Clock().WaitBudgetMs(TimeOutValue);
-    Timeout = true;
-    return 0;
-  }
-
-  void Send(TLinkAddresses*, const PduStr& s) override {
-    TFrame f;
-    try {
-      f.SetFromPduByteStr(s);
-    } catch (const EFrame&) {
-      std::abort();
-    }
-    if (!f.FPollFinal || f.FSrcAddress.FSize < 1 || f.FDstAddress.FSize != 1) std::abort();
-    switch (f.Kind()) {
-      case fkI:
-        if (f.FData.empty() || f.FData.size() > 128) std::abort();
-        break;
-      case fkUA:
-        if (f.FData != THDLCLinkParameters().Encode()) std::abort();
-        break;
-      case fkRR:
-      case fkDM:
-      case fkFRMR:
-        if (!f.FData.empty()) std::abort();
-        break;
-      default:
-        std::abort();
-    }
-  }
-
-  std::string Input;
-  size_t Pos = 0;
-};
+using fuzz::TFuzzClock;
+using fuzz::TFuzzLine;
 
 void CheckFrame(const std::string& Octets) {
   TFrame f;
@@ -115,17 +61,17 @@ void CheckFrame(const std::string& Octets) {
     std::abort();
 }
 
-// Frames from descriptions; the octets of the description are consumed as they are read.
-std::string Describe(const std::string& In) {
+// Frames from descriptions, queued on the line; the octets of the description are
+// consumed as they are read.
+void Describe(const std::string& In, TFuzzLine& Line) {
   static constexpr TFrameKind kKinds[] = {fkSNRM, fkI, fkI, fkRR, fkRR, fkDISC, fkRNR, fkUA, fkDM, fkUI, fkFRMR};
-  std::string out;
   size_t pos = 0;
   auto next = [&]() -> uint8_t { return pos < In.size() ? static_cast<uint8_t>(In[pos++]) : 0; };
   while (pos < In.size()) {
     const uint8_t op = next();
     if (op % 8 == 6) {  // raw octets
       const size_t n = next();
-      out += In.substr(pos, n);
+      Line.Queue(In.substr(pos, n), std::nullopt);
       pos += n;
       continue;
     }
@@ -149,14 +95,14 @@ std::string Describe(const std::string& In) {
       pos += n;
     }
     std::string octets = f.GetPDUByteStr();
-    if (op % 8 == 7 && octets.size() > 2) {  // one octet changed
+    const bool changed = op % 8 == 7 && octets.size() > 2;
+    if (changed) {  // one octet changed
       const uint8_t at = next();
       octets[1 + at % (octets.size() - 2)] ^= static_cast<char>(next() | 1);
     }
     CheckFrame(octets);
-    out += octets;
+    Line.Queue(std::move(octets), changed ? std::nullopt : std::optional<TFrame>(f));
   }
-  return out;
 }
 
 // One link serves every input, started and stopped around it: a stopped link keeps nothing
@@ -165,6 +111,7 @@ std::string Describe(const std::string& In) {
 struct Rig {
   Rig() {
     Line.SetClock(Clock);
+    Line.Link = &Link;
     Link.SetClock(Clock);
     Link.SetSerialPort(&Line);
     Link.LogProc = [](const std::vector<std::string>& Lines) {
@@ -172,8 +119,8 @@ struct Rig {
     };
     Link.OnDisconnectedProc = [](TProtocolLayerAbstract*) {};
   }
-  FuzzClock Clock;
-  LineStub Line;
+  TFuzzClock Clock;
+  TFuzzLine Line;
   TProtocolLayerHDLCServer Link;
 };
 
@@ -194,8 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   NoResponseGenerated = false;
   static Rig rig;
   rig.Clock.Ms = 1000000;
-  rig.Line.Input = (data[0] & 0x80) ? Describe(input) : input;
-  rig.Line.Pos = 0;
+  rig.Line.Reset();
+  if (data[0] & 0x80)
+    Describe(input, rig.Line);
+  else
+    rig.Line.Queue(input, std::nullopt);
   TProtocolLayerHDLCServer& link = rig.Link;
   link.StartListening();
   TLinkAddresses context;
@@ -204,7 +154,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     try {
       request = link.Rec(&context);
       while (!request.empty() && (request[0] & 1)) {
-        link.Send(&context, PduStr());
+        if (!(request[0] & 4)) link.Send(&context, PduStr());
         PduStr next = link.RecWithin(&context, 100);
         if (next.empty()) break;
         request = std::move(next);
@@ -215,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       continue;
     }
     if (request.empty() || request.size() > TProtocolLayerHDLCServer::kMaxRequestSize) std::abort();
+    if (request[0] & 4) continue;
     if (answerSize == 0) {
       NoResponseGenerated = true;
     } else {

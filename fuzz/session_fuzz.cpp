@@ -3,16 +3,30 @@
 // carried between them. Every input must end in answers or errors the session reports,
 // never a crash, a hang or a runaway allocation.
 //
-// Input: octet 0 selects the client SAP (bits 0-1: 16, 32, 48, 99) and the server SAP (bit 2:
-// 1 or 2); then records of a length octet and that many octets of an APDU.
+// With bit 3 of octet 0 set the APDUs go to a whole session over an HDLC line instead: a
+// client links up, sends each APDU in I frames, takes its answer (polling for segments) and
+// polls once more, and leaves with DISC. Whatever the APDUs are (blocks of general block
+// transfer included), every frame the client sends is answered: the line holds the link to
+// it (fuzz/hdlc_line.h).
+//
+// Input: octet 0 selects the client SAP (bits 0-1: 16, 32, 48, 99), the server SAP (bit 2:
+// 1 or 2) and the way (bit 3); then records of a length octet and that many octets of an
+// APDU.
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "cosem/logical_device.h"
+#include "foundation/globals.h"
 #include "foundation/ini_file.h"
+#include "hdlc_line.h"
+#include "server/application_process.h"
 #include "server/association_control.h"
+#include "server/logical_device_wrapper.h"
 #include "server/make_service.h"
 #include "server/request_session.h"
 #include "server/service_handlers.h"
@@ -123,6 +137,171 @@ class TSession : public TRequestSession {
   std::unique_ptr<TTransferContext> FContext;
 };
 
+// The client on the line: each of its frames waits for the link's answer before the next.
+class TClientLine final : public fuzz::TFuzzLine {
+ public:
+  void Begin(std::vector<PduStr> Requests, int Client, int Server) {
+    Reset();
+    FRequests = std::move(Requests);
+    FNext = 0;
+    FClient = Client;
+    FServer = Server;
+    Say(fkSNRM);
+  }
+
+ protected:
+  void OnFrame(const TFrame& F) override {
+    switch (F.Kind()) {
+      case fkUA:
+        FNS = FNR = 0;
+        if (FStep == sLeaving) FStep = sDone;
+        else NextRequest();
+        return;
+      case fkI:
+        FNR = (FNR + 1) % 8;
+        if (F.FSegmented) Poll(FStep);
+        else if (FStep == sAnswer) Poll(sPoll);
+        else NextRequest();
+        return;
+      case fkRR:
+        if (FStep == sSegments) SendSegment();
+        else if (FStep == sAnswer) Poll(sPoll);
+        else NextRequest();
+        return;
+      default:
+        // The link ended (FRMR, DM): the client links up again.
+        if (FStep != sLeaving && FStep != sDone) Say(fkSNRM);
+        return;
+    }
+  }
+
+ private:
+  enum TStep { sLinking, sSegments, sAnswer, sPoll, sLeaving, sDone };
+
+  TFrame Frame(TFrameKind Kind) const {
+    TFrame f;
+    f.SetKind(Kind);
+    f.FPollFinal = true;
+    f.FDstAddress.FSize = 1;
+    f.FDstAddress.FUpper = static_cast<uint16_t>(FServer);
+    f.FSrcAddress.FSize = 1;
+    f.FSrcAddress.FUpper = static_cast<uint16_t>(FClient);
+    f.FSSequenceNr = static_cast<uint8_t>(FNS);
+    f.FRSequenceNr = static_cast<uint8_t>(FNR);
+    return f;
+  }
+  void Put(TFrame F) {
+    PduStr octets = F.GetPDUByteStr();
+    Queue(std::move(octets), std::move(F));
+  }
+  // SNRM or DISC.
+  void Say(TFrameKind Kind) {
+    FStep = Kind == fkSNRM ? sLinking : sLeaving;
+    Put(Frame(Kind));
+  }
+  void Poll(TStep Step) {
+    FStep = Step;
+    Put(Frame(fkRR));
+  }
+  void NextRequest() {
+    if (FNext >= FRequests.size()) {
+      Say(fkDISC);
+      return;
+    }
+    FInfo = PduStr("\xE6\xE6\x00", 3) + FRequests[FNext++];
+    SendSegment();
+  }
+  // The next 128 octets of the request, with more to come or not.
+  void SendSegment() {
+    TFrame f = Frame(fkI);
+    f.FData = FInfo.substr(0, 128);
+    FInfo.erase(0, f.FData.size());
+    f.FSegmented = !FInfo.empty();
+    FStep = f.FSegmented ? sSegments : sAnswer;
+    FNS = (FNS + 1) % 8;
+    Put(f);
+  }
+
+  std::vector<PduStr> FRequests;
+  size_t FNext = 0;
+  int FClient = 16, FServer = 1;
+  int FNS = 0, FNR = 0;
+  PduStr FInfo;
+  TStep FStep = sLinking;
+};
+
+// The session's stack: the link on the client's line, started for the session.
+class TLineStack final : public TSessionStack {
+ public:
+  TLineStack(TProtocolLayerHDLCServer& Link, const TSessionStackCallbacks& Callbacks) : FLink(Link) {
+    FLink.OnDisconnectedProc = Callbacks.OnDisconnected;
+    FLink.StartListening();
+  }
+  ~TLineStack() override {
+    do {
+      FLink.StopListening();
+    } while (FLink.State() != hlIdle);
+  }
+  TProtocolLayerAbstract& Top() override { return FLink; }
+  TProtocolLayerAbstract& Lower() override { return FLink; }
+  void WaitForActivity(int64_t) override { FLink.CheckLine(); }
+
+ private:
+  TProtocolLayerHDLCServer& FLink;
+};
+
+// One process, link and line serve every input: a session each.
+struct TLineRig {
+  explicit TLineRig() {
+    Line.SetClock(Clock);
+    Line.Link = &Link;
+    Link.SetClock(Clock);
+    Link.SetSerialPort(&Line);
+    TApplicationProcessOptions options;
+    options.DeviceHolder = &Holder;
+    options.Clock = &Clock;
+    // The name the session's first lines give the line (no settings folder is looked at).
+    options.SerialDevice = "fuzz";
+    options.MakeStack = [this](const TSessionStackCallbacks& Callbacks) {
+      return std::unique_ptr<TSessionStack>(std::make_unique<TLineStack>(Link, Callbacks));
+    };
+    Process = std::make_unique<TApplicationProcess>(options);
+    Process->SetOnStateChanged([this] {
+      if (Process->State() != isIdle) return;
+      {
+        std::lock_guard<std::mutex> g(M);
+        ++Sessions;
+      }
+      Cv.notify_all();
+    });
+  }
+  ~TLineRig() { Process.reset(); }
+
+  void Serve(std::unique_ptr<TSequence> Device, std::vector<PduStr> Requests, int Client, int Server) {
+    Holder.SetLogicalDevice(std::move(Device));
+    Clock.Ms = 1000000;
+    Line.Begin(std::move(Requests), Client, Server);
+    int sessions;
+    {
+      std::lock_guard<std::mutex> g(M);
+      sessions = Sessions;
+    }
+    Process->Run(TApplicationProcessJob{});
+    std::unique_lock<std::mutex> g(M);
+    Cv.wait(g, [&] { return Sessions > sessions; });
+    AbortRequested = false;
+  }
+
+  fuzz::TFuzzClock Clock;
+  TClientLine Line;
+  TProtocolLayerHDLCServer Link;
+  TLogicalDeviceWrapper Holder;
+  std::unique_ptr<TApplicationProcess> Process;
+  std::mutex M;
+  std::condition_variable Cv;
+  int Sessions = 0;
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -131,6 +310,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TFormPreferences::SetIniFile(&ini);
   if (size == 0) return 0;
   const int saps[] = {16, 32, 48, 99};
+  if (data[0] & 8) {
+    std::vector<PduStr> requests;
+    for (size_t i = 1; i < size;) {
+      const size_t length = data[i++];
+      const size_t take = std::min(length, size - i);
+      // An I frame carries an APDU; none is no request.
+      if (take > 0) requests.emplace_back(reinterpret_cast<const char*>(data + i), take);
+      i += take;
+    }
+    static TLineRig rig;
+    PduPtr copy = original->Clone();
+    std::unique_ptr<TSequence> device(&copy.release()->As<TSequence>());
+    rig.Serve(std::move(device), std::move(requests), saps[data[0] & 3], (data[0] & 4) ? 2 : 1);
+    return 0;
+  }
   // Each input starts from the device as described: requests change it.
   PduPtr device = original->Clone();
   TSession session(device->As<TSequence>(), saps[data[0] & 3], (data[0] & 4) ? 2 : 1);

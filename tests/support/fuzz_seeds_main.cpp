@@ -316,6 +316,9 @@ void GbtSeeds(TCorpora& C) {
   // of 4 KiB. Two such streamed blocks pass the 64 KiB the target lets the engine hold.
   const auto run = [](int Number) { return Byte(0x3C) + Byte(0x41) + Byte(Number) + Byte(0) + Byte(0xFF); };
   Add(C, "gbt", "request_past_the_bound", Byte(0x07) + run(1) + run(2), readable);
+  // A request whose only block carries nothing, then an acknowledgement of block 1 with a
+  // window of 2 (as a client sends it after it linked again in the middle of a read).
+  Add(C, "gbt", "stray_blocks", Byte(0x20) + Block(0x81, 1, 0, PduStr()) + Block(0x82, 1, 1, PduStr()), readable);
 }
 
 // ---- Texts ---------------------------------------------------------------------------------
