@@ -93,6 +93,7 @@ class TScriptedLayer : public TProtocolLayerAbstract {
 class GBTPath : public ::testing::Test {
  protected:
   GBTPath() {
+    AbortRequested = false;
     Log.SetLogStringProc([this](const std::string& s) { Lines.push_back(s); });
     Ctx.LoggingContext = &Log;
     Ctx.CommunicationProfileInfo.Profile = cpTCP;
