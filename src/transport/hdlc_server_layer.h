@@ -2,7 +2,10 @@
 // frames from the serial port layer and answers SNRM, DISC, RR, RNR and I frames on its
 // own: it keeps the sequence numbers, joins segmented requests into one APDU and cuts the
 // answer into I frames of at most 128 octets, one per poll of the client. The application
-// meets the link only through the layer's Rec and Send and two octet FIFOs.
+// meets the link only through the layer's Rec and Send and two octet FIFOs. No frame of the
+// client leaves the link waiting for good: the link waits for the answer to a request only
+// while the application holds it (until it answers, says that none will come, or takes
+// the next request), and meanwhile still hears the client and its own inactivity time-out.
 #pragma once
 #include <atomic>
 #include <condition_variable>
