@@ -31,9 +31,10 @@ TUndoActionPtr TDeleteAction::Exec() {
 }
 
 bool TDeleteAction::Merge(TUndoActionPtr& ANewAction) {
-  auto* added = dynamic_cast<TDeleteAction*>(ANewAction.get());
-  if (!CanMerge || added == nullptr || added->AuthorID != AuthorID || Start + Count != added->Start) return false;
-  Count += added->Count;
+  if (!CanMerge || ANewAction->Kind != TUndoKind::Delete || ANewAction->AuthorID != AuthorID) return false;
+  const auto& added = static_cast<const TDeleteAction&>(*ANewAction);
+  if (Start + Count != added.Start) return false;
+  Count += added.Count;
   ANewAction.reset();
   return true;
 }
@@ -42,7 +43,7 @@ bool TDeleteAction::Merge(TUndoActionPtr& ANewAction) {
 
 TInsertAction::TInsertAction(TUndoManager* AParent, TKitDocUndoInfoPtr AOldInfo, int AAuthorID, int AStart,
                              int ACount)
-    : TUndoAction(AParent, std::move(AOldInfo), AAuthorID), Start(AStart), Count(ACount) {
+    : TUndoAction(TUndoKind::Insert, AParent, std::move(AOldInfo), AAuthorID), Start(AStart), Count(ACount) {
   Store.Insert(0, KitMakeSegment(AStart, ACount, &AParent->Doc()->Chars()));
 }
 
@@ -57,16 +58,16 @@ TUndoActionPtr TInsertAction::Exec() {
 }
 
 bool TInsertAction::Merge(TUndoActionPtr& ANewAction) {
-  auto* added = dynamic_cast<TInsertAction*>(ANewAction.get());
-  if (!CanMerge || added == nullptr || added->AuthorID != AuthorID) return false;
-  if (added->Start + added->Count == Start)
-    Store.Insert(0, KitWholeSegment(added->Store));  // deleting backwards
-  else if (added->Start == Start)
-    Store.Insert(Store.Count(), KitWholeSegment(added->Store));  // deleting forwards
+  if (!CanMerge || ANewAction->Kind != TUndoKind::Insert || ANewAction->AuthorID != AuthorID) return false;
+  auto& added = static_cast<TInsertAction&>(*ANewAction);
+  if (added.Start + added.Count == Start)
+    Store.Insert(0, KitWholeSegment(added.Store));  // deleting backwards
+  else if (added.Start == Start)
+    Store.Insert(Store.Count(), KitWholeSegment(added.Store));  // deleting forwards
   else
     return false;
-  Start = added->Start;
-  Count += added->Count;
+  Start = added.Start;
+  Count += added.Count;
   ANewAction.reset();
   return true;
 }
@@ -83,12 +84,9 @@ TUndoActionPtr TUndoActionList::Pop(TUndoStack& S) {
 // --- TCompoundAction ---
 
 bool TCompoundAction::Merge(TUndoActionPtr& ANewAction) {
-  const bool rewrite = dynamic_cast<TPairRewriteAction*>(ANewAction.get()) != nullptr;
-  if (!Parent->InsideCompoundAction() || (dynamic_cast<TCompoundAction*>(ANewAction.get()) != nullptr && !rewrite))
-    return false;
-  ZV_ASSERT((rewrite || dynamic_cast<TDeleteAction*>(ANewAction.get()) ||
-             dynamic_cast<TInsertAction*>(ANewAction.get())) &&
-            ANewAction->AuthorID == -1 && !ANewAction->Info);
+  const TUndoKind kind = ANewAction->Kind;
+  if (!Parent->InsideCompoundAction() || kind == TUndoKind::Compound) return false;
+  ZV_ASSERT(kind != TUndoKind::Dummy && ANewAction->AuthorID == -1 && !ANewAction->Info);
   Add(ANewAction);
   return true;
 }
@@ -153,8 +151,8 @@ TUndoActionPtr TPairRewriteAction::Exec() {
 
 bool TDummyAction::Merge(TUndoActionPtr& ANewAction) {
   // Only another state change may be absorbed: an edit merged away here would be lost.
-  auto* added = dynamic_cast<TDummyAction*>(ANewAction.get());
-  if (added == nullptr || !Info || !added->Info || !Info->Merge(*added->Info)) return false;
+  if (ANewAction->Kind != TUndoKind::Dummy || !Info || !ANewAction->Info || !Info->Merge(*ANewAction->Info))
+    return false;
   ANewAction.reset();
   return true;
 }

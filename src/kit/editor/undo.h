@@ -24,10 +24,14 @@ using TKitDocUndoInfoPtr = std::unique_ptr<TKitDocUndoInfo>;
 class TUndoAction;
 using TUndoActionPtr = std::unique_ptr<TUndoAction>;
 
+// What an action is, asked where the edits of a replace-all are merged into its compound
+// action: casts there took a fifth of the instructions of a plain replace-all.
+enum class TUndoKind : uint8_t { Delete, Insert, Compound, PairRewrite, Dummy };
+
 class TUndoAction : public TObject {
  public:
-  TUndoAction(TUndoManager* AParent, TKitDocUndoInfoPtr AOldInfo, int AAuthorID)
-      : Parent(AParent), AuthorID(AAuthorID), Info(std::move(AOldInfo)) {}
+  TUndoAction(TUndoKind AKind, TUndoManager* AParent, TKitDocUndoInfoPtr AOldInfo, int AAuthorID)
+      : Kind(AKind), Parent(AParent), AuthorID(AAuthorID), Info(std::move(AOldInfo)) {}
   // Performs the action and answers its inverse, or nothing when the action is its own
   // inverse (then it stays where it is).
   virtual TUndoActionPtr Exec() = 0;
@@ -39,6 +43,7 @@ class TUndoAction : public TObject {
   virtual TUndoActionPtr TakeDone() { return std::move(FDone); }
   virtual bool HasRemaining() const { return !FFinished; }
 
+  const TUndoKind Kind;
   TUndoManager* Parent;
   int AuthorID;
   bool IsAuthorsCommon = true;
@@ -58,7 +63,7 @@ class TUndoAction : public TObject {
 class TDeleteAction : public TUndoAction {
  public:
   TDeleteAction(TUndoManager* AParent, TKitDocUndoInfoPtr AOldInfo, int AAuthorID, int AStart, int ACount)
-      : TUndoAction(AParent, std::move(AOldInfo), AAuthorID), Start(AStart), Count(ACount) {}
+      : TUndoAction(TUndoKind::Delete, AParent, std::move(AOldInfo), AAuthorID), Start(AStart), Count(ACount) {}
   TUndoActionPtr Exec() override;
   bool Merge(TUndoActionPtr& ANewAction) override;
   int Start;
@@ -112,7 +117,8 @@ class TUndoActionList {
 // Recorded for a compound edit: the inner edits, undone as one step.
 class TCompoundAction : public TUndoAction {
  public:
-  using TUndoAction::TUndoAction;
+  TCompoundAction(TUndoManager* AParent, TKitDocUndoInfoPtr AOldInfo, int AAuthorID)
+      : TCompoundAction(TUndoKind::Compound, AParent, std::move(AOldInfo), AAuthorID) {}
   TUndoActionPtr Exec() override;
   bool Merge(TUndoActionPtr& ANewAction) override;
   // Takes an inner action, merged into the last one when that one can absorb it.
@@ -121,6 +127,10 @@ class TCompoundAction : public TUndoAction {
   TUndoActionPtr TakeDone() override;
   bool HasRemaining() const override { return FActList.UndoCount() > 0; }
   TUndoActionList FActList;
+
+ protected:
+  TCompoundAction(TUndoKind AKind, TUndoManager* AParent, TKitDocUndoInfoPtr AOldInfo, int AAuthorID)
+      : TUndoAction(AKind, AParent, std::move(AOldInfo), AAuthorID) {}
 };
 
 // An edit as it was asked for, before the document made it on a whole CR LF pair that it
@@ -138,7 +148,7 @@ struct TKitPlainEdit {
 class TPairRewriteAction : public TCompoundAction {
  public:
   TPairRewriteAction(TUndoManager* AParent, TKitPlainEdit AAsked)
-      : TCompoundAction(AParent, nullptr, -1), Edit(AAsked.Inverse()) {}
+      : TCompoundAction(TUndoKind::PairRewrite, AParent, nullptr, -1), Edit(AAsked.Inverse()) {}
   TUndoActionPtr Exec() override;
   // Inside a compound action of its own: what follows it is recorded beside it.
   bool Merge(TUndoActionPtr& /*ANewAction*/) override { return false; }
@@ -153,7 +163,7 @@ class TPairRewriteAction : public TCompoundAction {
 class TDummyAction : public TUndoAction {
  public:
   TDummyAction(TUndoManager* AParent, TKitDocUndoInfoPtr AOldInfo, int AAuthorID)
-      : TUndoAction(AParent, std::move(AOldInfo), AAuthorID) {
+      : TUndoAction(TUndoKind::Dummy, AParent, std::move(AOldInfo), AAuthorID) {
     IsAuthorsCommon = false;
   }
   TUndoActionPtr Exec() override { return nullptr; }
