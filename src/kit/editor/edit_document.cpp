@@ -480,10 +480,13 @@ void TKitEditDocument::DeleteChars(int AStart, int ACount, TKitDocUndoInfoPtr AI
 
 void TKitEditDocument::RewritePair(int AFrom, int ACount, const TKitCharArray& ANew, TKitPlainEdit AAsked,
                                    int AAuthorID, TKitDocUndoInfoPtr AInfo) {
+  // Outside a compound edit the rewrite is a step of the history of its own, which typing
+  // and deleting beside it join as on plain text.
+  const bool alone = FCompoundEditCnt == 0;
   InCompound(AAuthorID, std::move(AInfo), [&] {
     MovingMarksAs(AAsked, [&] {
       const bool record = FUndoManager.InsideCompoundAction();
-      if (record) FUndoManager.BeginPairRewrite(AAsked);
+      if (record) FUndoManager.BeginPairRewrite(AAsked, alone);
       try {
         DeleteChars(AFrom, ACount, nullptr, -1, false);
         InsertChars(AFrom, ANew.data(), static_cast<int>(ANew.size()), nullptr, -1, false);

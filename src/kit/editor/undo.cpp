@@ -1,10 +1,40 @@
 #include "kit/editor/undo.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "kit/editor/edit_document.h"
 
 namespace zv {
+
+namespace {
+
+// Whether ALater, made right after AEarlier, goes on with it as typing on, or deleting
+// backward or forward from one place, does; AJoined is then the edit both make.
+bool Continues(const TKitPlainEdit& AEarlier, const TKitPlainEdit& ALater, TKitPlainEdit& AJoined) {
+  if (AEarlier.Removed == 0 && ALater.Removed == 0) {
+    if (ALater.Start != AEarlier.Start + AEarlier.Added) return false;
+    AJoined = {AEarlier.Start, 0, AEarlier.Added + ALater.Added};
+    return true;
+  }
+  if (AEarlier.Added != 0 || ALater.Added != 0) return false;
+  if (ALater.Start + ALater.Removed != AEarlier.Start && ALater.Start != AEarlier.Start) return false;
+  AJoined = {ALater.Start, AEarlier.Removed + ALater.Removed, 0};
+  return true;
+}
+
+// The edits of an action, as the inner actions of a rewrite: the step's author and view
+// state are the rewrite's.
+TUndoActionList InnerActions(TUndoActionPtr AAction) {
+  TUndoActionList list;
+  if (AAction->Kind == TUndoKind::PairRewrite) return std::move(static_cast<TPairRewriteAction&>(*AAction).FActList);
+  AAction->AuthorID = -1;
+  AAction->Info.reset();
+  list.PushUndo(std::move(AAction));
+  return list;
+}
+
+}  // namespace
 
 template <class F>
 void TUndoAction::RunChange(TUndoActionPtr& AInverse, int AExpectedCount, F AChange) {
@@ -31,10 +61,17 @@ TUndoActionPtr TDeleteAction::Exec() {
 }
 
 bool TDeleteAction::Merge(TUndoActionPtr& ANewAction) {
-  auto* added = dynamic_cast<TDeleteAction*>(ANewAction.get());
-  if (!CanMerge || added == nullptr || added->AuthorID != AuthorID || Start + Count != added->Start) return false;
-  Count += added->Count;
+  if (!CanMerge || ANewAction->Kind != TUndoKind::Delete || ANewAction->AuthorID != AuthorID) return false;
+  const auto& added = static_cast<const TDeleteAction&>(*ANewAction);
+  TKitPlainEdit joined;
+  if (!Continues({Start, 0, Count}, {added.Start, 0, added.Count}, joined)) return false;
+  Count = joined.Added;
   ANewAction.reset();
+  return true;
+}
+
+bool TDeleteAction::AskedEdit(TKitPlainEdit& AEdit) const {
+  AEdit = {Start, 0, Count};
   return true;
 }
 
@@ -42,7 +79,7 @@ bool TDeleteAction::Merge(TUndoActionPtr& ANewAction) {
 
 TInsertAction::TInsertAction(TUndoManager* AParent, TKitDocUndoInfoPtr AOldInfo, int AAuthorID, int AStart,
                              int ACount)
-    : TUndoAction(AParent, std::move(AOldInfo), AAuthorID), Start(AStart), Count(ACount) {
+    : TUndoAction(TUndoKind::Insert, AParent, std::move(AOldInfo), AAuthorID), Start(AStart), Count(ACount) {
   Store.Insert(0, KitMakeSegment(AStart, ACount, &AParent->Doc()->Chars()));
 }
 
@@ -57,17 +94,20 @@ TUndoActionPtr TInsertAction::Exec() {
 }
 
 bool TInsertAction::Merge(TUndoActionPtr& ANewAction) {
-  auto* added = dynamic_cast<TInsertAction*>(ANewAction.get());
-  if (!CanMerge || added == nullptr || added->AuthorID != AuthorID) return false;
-  if (added->Start + added->Count == Start)
-    Store.Insert(0, KitWholeSegment(added->Store));  // deleting backwards
-  else if (added->Start == Start)
-    Store.Insert(Store.Count(), KitWholeSegment(added->Store));  // deleting forwards
-  else
-    return false;
-  Start = added->Start;
-  Count += added->Count;
+  if (!CanMerge || ANewAction->Kind != TUndoKind::Insert || ANewAction->AuthorID != AuthorID) return false;
+  auto& added = static_cast<TInsertAction&>(*ANewAction);
+  TKitPlainEdit joined;
+  if (!Continues({Start, Count, 0}, {added.Start, added.Count, 0}, joined)) return false;
+  // Deleting backwards puts the characters before those kept, deleting forwards after them.
+  Store.Insert(joined.Start < Start ? 0 : Store.Count(), KitWholeSegment(added.Store));
+  Start = joined.Start;
+  Count = joined.Removed;
   ANewAction.reset();
+  return true;
+}
+
+bool TInsertAction::AskedEdit(TKitPlainEdit& AEdit) const {
+  AEdit = {Start, Count, 0};
   return true;
 }
 
@@ -80,15 +120,21 @@ TUndoActionPtr TUndoActionList::Pop(TUndoStack& S) {
   return a;
 }
 
+void TUndoActionList::AppendUndo(TUndoActionList&& ALater) {
+  FUndo.insert(FUndo.end(), std::make_move_iterator(ALater.FUndo.begin()), std::make_move_iterator(ALater.FUndo.end()));
+  ALater.FUndo.clear();
+}
+
 // --- TCompoundAction ---
 
 bool TCompoundAction::Merge(TUndoActionPtr& ANewAction) {
-  const bool rewrite = dynamic_cast<TPairRewriteAction*>(ANewAction.get()) != nullptr;
-  if (!Parent->InsideCompoundAction() || (dynamic_cast<TCompoundAction*>(ANewAction.get()) != nullptr && !rewrite))
+  // Only the open one takes the edits recorded inside it; a rewrite Alone is a step of its
+  // own, recorded while its compound edit is open.
+  const TUndoKind kind = ANewAction->Kind;
+  if (!Parent->InsideCompoundAction() || kind == TUndoKind::Compound ||
+      (kind == TUndoKind::PairRewrite && static_cast<const TPairRewriteAction&>(*ANewAction).Alone))
     return false;
-  ZV_ASSERT((rewrite || dynamic_cast<TDeleteAction*>(ANewAction.get()) ||
-             dynamic_cast<TInsertAction*>(ANewAction.get())) &&
-            ANewAction->AuthorID == -1 && !ANewAction->Info);
+  ZV_ASSERT(kind != TUndoKind::Dummy && ANewAction->AuthorID == -1 && !ANewAction->Info);
   Add(ANewAction);
   return true;
 }
@@ -99,29 +145,38 @@ void TCompoundAction::Add(TUndoActionPtr& ANewAction) {
   if (top == nullptr || !top->Merge(ANewAction)) FActList.PushUndo(std::move(ANewAction));
 }
 
-TUndoActionPtr TCompoundAction::Exec() {
+template <class F>
+void TCompoundAction::InCompoundEdit(F ARun) {
   ZV_ASSERT(FActList.RedoCount() == 0);
   TKitEditDocument& doc = *Parent->Doc();
   doc.BeginCompound(-1, nullptr, true);
   try {
-    while (FActList.UndoCount() > 0) {
-      TUndoActionPtr inner = FActList.PopUndo();
-      TUndoActionPtr result;
-      try {
-        result = inner->Exec();
-      } catch (...) {
-        if (TUndoActionPtr done = inner->TakeDone()) FActList.PushRedo(std::move(done));
-        if (inner->HasRemaining()) FActList.PushUndo(std::move(inner));
-        throw;
-      }
-      FActList.PushRedo(result ? std::move(result) : std::move(inner));
-    }
+    ARun();
   } catch (...) {
     doc.EndCompound(true);
     throw;
   }
   doc.EndCompound(true);
   FActList.SwapUndoRedo();
+}
+
+void TCompoundAction::RunInner() {
+  while (FActList.UndoCount() > 0) {
+    TUndoActionPtr inner = FActList.PopUndo();
+    TUndoActionPtr result;
+    try {
+      result = inner->Exec();
+    } catch (...) {
+      if (TUndoActionPtr done = inner->TakeDone()) FActList.PushRedo(std::move(done));
+      if (inner->HasRemaining()) FActList.PushUndo(std::move(inner));
+      throw;
+    }
+    FActList.PushRedo(result ? std::move(result) : std::move(inner));
+  }
+}
+
+TUndoActionPtr TCompoundAction::Exec() {
+  InCompoundEdit([&] { RunInner(); });
   return nullptr;
 }
 
@@ -140,7 +195,8 @@ TUndoActionPtr TCompoundAction::TakeDone() {
 TUndoActionPtr TPairRewriteAction::Exec() {
   if (!Whole) return TCompoundAction::Exec();
   try {
-    Parent->Doc()->MovingMarksAs(Edit, [&] { TCompoundAction::Exec(); });
+    // Inside the compound edit, as the rewrite was made: the views see the markers placed.
+    InCompoundEdit([&] { Parent->Doc()->MovingMarksAs(Edit, [&] { RunInner(); }); });
   } catch (...) {
     Whole = false;
     throw;
@@ -149,12 +205,19 @@ TUndoActionPtr TPairRewriteAction::Exec() {
   return nullptr;
 }
 
+bool TPairRewriteAction::AskedEdit(TKitPlainEdit& AEdit) const {
+  // On the undo stack Edit is the inverse. A rewrite stopped half way stands for no edit.
+  if (!Alone || !Whole) return false;
+  AEdit = Edit.Inverse();
+  return true;
+}
+
 // --- TDummyAction ---
 
 bool TDummyAction::Merge(TUndoActionPtr& ANewAction) {
   // Only another state change may be absorbed: an edit merged away here would be lost.
-  auto* added = dynamic_cast<TDummyAction*>(ANewAction.get());
-  if (added == nullptr || !Info || !added->Info || !Info->Merge(*added->Info)) return false;
+  if (ANewAction->Kind != TUndoKind::Dummy || !Info || !ANewAction->Info || !Info->Merge(*ANewAction->Info))
+    return false;
   ANewAction.reset();
   return true;
 }
@@ -182,12 +245,33 @@ void TUndoManager::PushAction(TUndoActionPtr ANew) {
     FDoc->UndoRedoCut(FActList.UndoCount());
   }
   TUndoAction* top = FActList.TopUndo();
-  if (top != nullptr && top->Merge(ANew)) return;
+  if (top != nullptr && (top->Merge(ANew) || Join(FActList.TopUndoSlot(), ANew))) return;
   FActList.PushUndo(std::move(ANew));
   if (FActList.UndoCount() > FLimit) {
     FActList.DeleteFirstUndo();
     FDoc->UndoOldestDropped(1);
   }
+}
+
+bool TUndoManager::Join(TUndoActionPtr& ATop, TUndoActionPtr& ANew) {
+  TKitPlainEdit earlier, later, joined;
+  if ((ATop->Kind != TUndoKind::PairRewrite && ANew->Kind != TUndoKind::PairRewrite) || !ATop->CanMerge ||
+      ATop->AuthorID != ANew->AuthorID || !ATop->AskedEdit(earlier) || !ANew->AskedEdit(later) ||
+      !Continues(earlier, later, joined))
+    return false;
+  if (ATop->Kind == TUndoKind::PairRewrite) {
+    static_cast<TPairRewriteAction&>(*ATop).FActList.AppendUndo(InnerActions(std::move(ANew)));
+  } else {
+    // The new rewrite takes the place of the action before it, with the state it holds.
+    auto& rewrite = static_cast<TPairRewriteAction&>(*ANew);
+    rewrite.Info = std::move(ATop->Info);
+    TUndoActionList edits = InnerActions(std::move(ATop));
+    edits.AppendUndo(std::move(rewrite.FActList));
+    rewrite.FActList = std::move(edits);
+    ATop = std::move(ANew);
+  }
+  static_cast<TPairRewriteAction&>(*ATop).Edit = joined.Inverse();
+  return true;
 }
 
 void TUndoManager::ContentInserted(int AStart, int ACount, TKitDocUndoInfoPtr AOldInfo, int AAuthorID) {
@@ -220,9 +304,17 @@ void TUndoManager::EndCompoundAction() {
   FCompoundEdit = false;
 }
 
-void TUndoManager::BeginPairRewrite(TKitPlainEdit AAsked) {
+void TUndoManager::BeginPairRewrite(TKitPlainEdit AAsked, bool AAlone) {
   ZV_ASSERT(FCompoundEdit && !FRewrite);
-  FRewrite = std::make_unique<TPairRewriteAction>(this, AAsked);
+  // Alone only while nothing else was recorded in the compound edit: a listener may have
+  // edited before the rewrite began.
+  if (AAlone && FPendingCompound) {
+    FRewrite = std::make_unique<TPairRewriteAction>(this, std::move(FPendingCompound->Info),
+                                                    FPendingCompound->AuthorID, AAsked, true);
+    FPendingCompound.reset();
+  } else {
+    FRewrite = std::make_unique<TPairRewriteAction>(this, nullptr, -1, AAsked, false);
+  }
 }
 
 void TUndoManager::EndPairRewrite(bool AWhole) {

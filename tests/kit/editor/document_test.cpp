@@ -361,50 +361,95 @@ TEST(DocumentTest, ParserWithoutSchemes) {
   EXPECT_TRUE(ids.empty());
 }
 
-// Random insert, delete and replace scripts with CR and LF against the model; then undo of
-// everything gives each earlier text back, and redo of everything the last one.
+std::vector<int> Positions(const IKitMarkersPtr& ASet) {
+  std::vector<int> r;
+  for (int i = 0; i < ASet->get_Count(); ++i) r.push_back(ASet->Marks(i)->get_Pos());
+  return r;
+}
+
+// Random insert, delete and replace scripts with CR and LF against the model, half of the
+// edits going on from where the one before left the caret (typing on, backspacing,
+// deleting forward); then undo of everything gives each earlier text back, and redo of
+// everything the last one. The same script over a twin text with plain characters in place
+// of CR and LF makes the same undo steps: each undo and redo gives the twin's text, and
+// moves markers kept in the text as the twin's.
 TEST(DocumentTest, RandomScriptsMatchTheModelAndUndoAll) {
   std::mt19937 rng(5);
   const char16_t alphabet[] = {u'a', u'b', u'\r', u'\n', u'\r', u'\n', u' '};
   for (int round = 0; round < 30; ++round) {
-    TKitEditDocument doc;
+    TKitEditDocument doc, twin;
     EditModel model;
     std::vector<TKitString> texts{u""};
+    int caret = 0;
     for (int step = 0; step < 120; ++step) {
       const int len = model.Len();
       TKitString s(rng() % 5, u'a');
       for (auto& c : s) c = alphabet[rng() % 7];
       const int op = len == 0 ? 0 : static_cast<int>(rng() % 3);
-      const int at = static_cast<int>(rng() % (len + (op == 0 ? 1 : 0)));
-      const int n = op == 0 ? 0 : static_cast<int>(rng() % std::min(6, len - at) + 1);
+      int at = static_cast<int>(rng() % (len + (op == 0 ? 1 : 0)));
+      int n = op == 0 ? 0 : static_cast<int>(rng() % std::min(6, len - at) + 1);
+      if (rng() % 2 == 0) {
+        const bool back = rng() % 2 == 0;
+        if (op == 0) {
+          at = caret;
+        } else if (op == 1 && back && caret > 0) {
+          n = 1 + static_cast<int>(rng() % std::min(2, caret));
+          at = caret - n;
+        } else if (op == 1 && caret < len) {
+          at = caret;
+          n = 1 + static_cast<int>(rng() % std::min(2, len - caret));
+        }
+      }
       if (op == 0) {
         doc.Insert(at, s);
+        twin.Insert(at, test::PlainText(s));
         model.Insert(at, s);
       } else if (op == 1) {
         doc.Delete(at, n);
+        twin.Delete(at, n);
         model.Delete(at, n);
       } else {
         doc.Replace(at, n, s);
+        twin.Replace(at, n, test::PlainText(s));
         model.Delete(at, n);
         // The deletion's rewrite may leave the insertion point between a new pair.
         model.Insert(at, s);
       }
+      caret = at + (op == 1 ? 0 : static_cast<int>(s.size()));
       ASSERT_EQ(Text(doc), model.Text());
       ASSERT_EQ(test::IndexEntries(doc.LineIndex()), model.Entries()) << "round " << round << " step " << step;
       if (texts.back() != model.Text()) texts.push_back(model.Text());
     }
     const TKitString last = Text(doc);
     std::vector<TKitString> seen{last};
+    const IKitMarkersPtr marks[] = {doc.CreateCustomMarkers(true, false, false),
+                                    twin.CreateCustomMarkers(true, false, false)};
+    for (int p = 0; p <= doc.CharsCount(); ++p) {
+      marks[0]->CreateMark(p);
+      marks[1]->CreateMark(p);
+    }
+    int undone = 0;
+    const auto same = [&] {
+      return test::PlainText(Text(doc)) == Text(twin) && doc.CanUndo() == twin.CanUndo() &&
+             Positions(marks[0]) == Positions(marks[1]);
+    };
     while (doc.CanUndo()) {
       doc.Undo();
+      twin.Undo();
+      ++undone;
       seen.push_back(Text(doc));
       ASSERT_EQ(test::IndexMismatch(test::IndexEntries(doc.LineIndex()), Text(doc)), "");
+      ASSERT_TRUE(same()) << "round " << round << " undo " << undone;
     }
     EXPECT_EQ(Text(doc), u"");
     EXPECT_FALSE(doc.Modified());
     // Merged typing skips some intermediate texts; every text undo shows was one we had.
     for (const TKitString& t : seen) EXPECT_NE(std::find(texts.begin(), texts.end(), t), texts.end());
-    while (doc.CanRedo()) doc.Redo();
+    while (doc.CanRedo()) {
+      doc.Redo();
+      twin.Redo();
+      ASSERT_TRUE(same()) << "round " << round << " redo";
+    }
     EXPECT_EQ(Text(doc), last);
     EXPECT_EQ(test::IndexMismatch(test::IndexEntries(doc.LineIndex()), Text(doc)), "");
   }

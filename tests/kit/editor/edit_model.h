@@ -86,6 +86,13 @@ class EditModel {
   std::vector<uint8_t> kinds_;
 };
 
+// The text with plain characters in place of CR and LF: a twin document of it takes the
+// edits asked for as they are, with no pair to keep whole.
+inline std::u16string PlainText(std::u16string AText) {
+  for (char16_t& c : AText) c = c == u'\r' ? u'<' : c == u'\n' ? u'>' : c;
+  return AText;
+}
+
 inline std::vector<uint32_t> IndexEntries(const TLineManager& lines) {
   std::vector<uint32_t> e;
   for (int i = 0; i < lines.Count(); ++i) e.push_back(lines.Entry(i));

@@ -369,57 +369,65 @@ TEST(MarkersTest, ListenersFindTheMarkersInsideTheTextWhileAPairIsRewritten) {
 }
 
 // A listener that fails half way through the rewrite of a pair, or through the undo of one:
-// the markers stay inside the text on their lines, and the history undoes and redoes what
-// was done.
-TEST(MarkersTest, ARewriteThatFailsHalfWayLeavesTheMarkersInsideTheText) {
+// what is left of it in the history moves the markers as its own edits do, so that none
+// stands between a CR and its LF. Over A CR LF B C with a marker at every offset, the CR
+// deleted and the listener failing once the pair went: the text is ABC, and the undo puts
+// back CR LF before B, where the markers on B stay (the whole edit's undo would put those
+// at 1 to 3 between the CR and the LF).
+TEST(MarkersTest, ARewriteThatFailsHalfWayMovesTheMarkersAsTheEditsItMade) {
   struct Failing : TKitDocumentListener {
     bool armed = false;
     void AfterDelete(int, int) override {
       if (armed) throw EKitEditDocError("listener");
     }
   } failing;
-  const auto inside = [](TKitEditDocument& doc, const std::vector<IKitMarkPtr>& marks) {
-    for (const IKitMarkPtr& m : marks) {
-      if (!m->get_IsValid() || m->get_Pos() > doc.CharsCount() || m->get_Line() != doc.GetLineByOffset(m->get_Pos()))
-        return false;
-    }
-    return true;
-  };
   TKitEditDocument doc;
-  doc.Insert(0, u"A\r\n");
+  doc.Insert(0, u"A\r\nBC");
   doc.SetSavePoint();
   IKitMarkersPtr set = doc.CreateCustomMarkers(true, false, false);
   std::vector<IKitMarkPtr> marks;
-  for (int p = 0; p <= 3; ++p) marks.push_back(set->CreateMark(p));
+  const auto place = [&] {
+    set->Clear();
+    marks.clear();
+    for (int p = 0; p <= doc.CharsCount(); ++p) marks.push_back(set->CreateMark(p));
+  };
+  // The text and where the markers are, each on the line of its position.
+  const auto expect = [&](const char16_t* AText, const std::vector<int>& APositions, const char* AWhen) {
+    EXPECT_EQ(KitSeqToStr(doc.Chars()), AText) << AWhen;
+    EXPECT_EQ(Positions(marks), APositions) << AWhen;
+    for (const IKitMarkPtr& m : marks) {
+      if (m->get_IsValid()) {
+        EXPECT_EQ(m->get_Line(), doc.GetLineByOffset(m->get_Pos())) << AWhen;
+      }
+    }
+  };
+  place();
   doc.AddListener(&failing);
   failing.armed = true;
   EXPECT_THROW(doc.Delete(1, 1), EKitEditDocError);  // the pair went, the LF did not come back
   failing.armed = false;
-  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A");
-  EXPECT_TRUE(inside(doc, marks));
+  expect(u"ABC", {0, 1, 1, 1, 2, 3}, "stopped");
   doc.Undo();
-  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A\r\n");
-  EXPECT_TRUE(inside(doc, marks));
+  expect(u"A\r\nBC", {0, 3, 3, 3, 4, 5}, "undone");
   doc.Redo();
-  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A");
+  expect(u"ABC", {0, 1, 1, 1, 2, 3}, "redone");
 
+  // The LF deleted, then its undo stopped once the CR went, before the pair came back.
   doc.Undo();
   doc.Delete(2, 1);
-  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A\r");
+  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A\rBC");
+  place();
   failing.armed = true;
-  EXPECT_THROW(doc.Undo(), EKitEditDocError);  // the CR went, the pair did not come back
+  EXPECT_THROW(doc.Undo(), EKitEditDocError);
   failing.armed = false;
-  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A");
-  EXPECT_TRUE(inside(doc, marks));
+  expect(u"ABC", {0, 1, 1, 2, 3}, "undo stopped");
   doc.Undo();
-  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A\r\n");
-  EXPECT_TRUE(inside(doc, marks));
+  expect(u"A\r\nBC", {0, 3, 3, 4, 5}, "the rest undone");
   // The part undone last is redone first, then the part the failed step did.
   doc.Redo();
-  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A");
+  expect(u"ABC", {0, 1, 1, 2, 3}, "the rest redone");
   doc.Redo();
-  EXPECT_EQ(KitSeqToStr(doc.Chars()), u"A\r");
-  EXPECT_TRUE(inside(doc, marks));
+  expect(u"A\rBC", {0, 2, 2, 3, 4}, "the failed step's part redone");
   EXPECT_FALSE(doc.CanRedo());
   doc.RemoveListener(&failing);
   doc.DetachCustomMarkers(set);

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "kit/editor/edit_document.h"
+#include "kit/editor/edit_model.h"
 #include "kit/editor/recording_listener.h"
 #include "support/error_of.h"
 
@@ -294,6 +295,95 @@ TEST(UndoTest, AFailedUndoStepKeepsTheHistory) {
   three.Undo();
   EXPECT_EQ(Text(three), u"");
   three.RemoveListener(&failing);
+}
+
+// Typing and deleting at one place are one undo step also where an edit cuts a CR LF pair,
+// which the document makes on the whole pair. Each history runs by a view over a text with
+// pairs and over its twin with plain characters in place of CR and LF; they make as many
+// steps, and each undo and redo gives the same text, the same view state and the same
+// places to markers kept in the text and to markers that go with it.
+TEST(UndoTest, EditsBesideAPairMergeAsOverPlainText) {
+  // Count characters deleted at At, or Text inserted there; At -1 saves.
+  struct Edit {
+    int At, Count;
+    const char16_t* Text;
+  };
+  struct Row {
+    const char* Name;
+    const char16_t* Text;
+    std::vector<Edit> Edits;
+    int Steps;
+  };
+  const Row rows[] = {
+      {"backspace over c, then the LF", u"ab\r\ncd", {{4, 1, u""}, {3, 1, u""}}, 1},
+      {"backspace over the LF, then the CR", u"ab\r\ncd", {{3, 1, u""}, {2, 1, u""}}, 1},
+      {"backspace over d, c, the LF, the CR and b", u"ab\r\ncd",
+       {{5, 1, u""}, {4, 1, u""}, {3, 1, u""}, {2, 1, u""}, {1, 1, u""}}, 1},
+      {"backspace over the LF and c at once, then the CR", u"ab\r\ncd", {{3, 2, u""}, {2, 1, u""}}, 1},
+      {"delete forward of the CR, then the LF", u"ab\r\ncd", {{2, 1, u""}, {2, 1, u""}}, 1},
+      {"delete forward of b, then the CR", u"ab\r\ncd", {{1, 1, u""}, {1, 1, u""}}, 1},
+      {"delete forward of the LF, then c", u"ab\r\ncd", {{3, 1, u""}, {3, 1, u""}}, 1},
+      {"both rewrites: the LF and the CR of two pairs, then the CR of the pair they make", u"a\r\n\r\nb",
+       {{2, 2, u""}, {1, 1, u""}}, 1},
+      {"typing between the CR and the LF, then on", u"ab\r\ncd", {{3, 0, u"x"}, {4, 0, u"y"}, {5, 0, u"z"}}, 1},
+      {"not beside: c, then the CR", u"ab\r\ncd", {{4, 1, u""}, {2, 1, u""}}, 2},
+      {"not of one kind: the LF deleted, text typed there", u"ab\r\ncd", {{3, 1, u""}, {3, 0, u"x"}}, 2},
+      {"a save between", u"ab\r\ncd", {{3, 1, u""}, {-1, 0, u""}, {2, 1, u""}}, 2},
+      {"after a merged pair, the next one apart", u"ab\r\ncd\r\ne",
+       {{3, 1, u""}, {2, 1, u""}, {5, 1, u""}, {4, 1, u""}}, 2},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    TKitEditDocument paired, twin;
+    TKitEditDocument* docs[] = {&paired, &twin};
+    const std::u16string texts[] = {r.Text, test::PlainText(r.Text)};
+    int authors[2];
+    for (int d = 0; d < 2; ++d) {
+      docs[d]->RefreshText(texts[d].data(), static_cast<int>(texts[d].size()));
+      authors[d] = docs[d]->Internal().GetNextAuthorID();
+      for (const Edit& e : r.Edits) {
+        TKitDocumentInternal& in = docs[d]->Internal();
+        if (e.At < 0)
+          docs[d]->SetSavePoint();
+        else if (e.Count > 0)
+          in.Delete(e.At, e.Count, std::make_unique<Caret>(e.At), authors[d]);
+        else
+          in.InsertStr(e.At, d == 0 ? TKitString(e.Text) : test::PlainText(e.Text), std::make_unique<Caret>(e.At),
+                       authors[d]);
+      }
+    }
+    const TKitString edited = Text(paired);
+    EXPECT_EQ(test::PlainText(edited), Text(twin));
+    EXPECT_EQ(twin.UndoManager().UndoCount(), r.Steps);
+    EXPECT_EQ(paired.UndoManager().UndoCount(), r.Steps);
+    if (paired.UndoManager().UndoCount() != r.Steps) continue;
+    for (const bool undo : {true, false}) {
+      for (int step = 0; step < r.Steps; ++step) {
+        std::u16string after[2];
+        std::vector<int> state[2];
+        for (int d = 0; d < 2; ++d) {
+          TKitEditDocument& doc = *docs[d];
+          std::vector<IKitMarkPtr> marks;
+          const IKitMarkersPtr sets[] = {doc.CreateCustomMarkers(true, false, false),
+                                         doc.CreateCustomMarkers(false, false, false)};
+          for (const IKitMarkersPtr& set : sets)
+            for (int p = 0; p <= doc.CharsCount(); ++p) marks.push_back(set->CreateMark(p));
+          TKitDocumentInternal& in = doc.Internal();
+          // The state each step hands back: the one before the step's first edit, then the
+          // one given to its undo.
+          state[d].push_back(PosOf(undo ? in.Undo(authors[d], std::make_unique<Caret>(100 + step))
+                                        : in.Redo(authors[d], nullptr)));
+          for (const IKitMarkPtr& m : marks) state[d].push_back(m->get_IsValid() ? m->get_Pos() : -1);
+          after[d] = Text(doc);
+          for (const IKitMarkersPtr& set : sets) doc.DetachCustomMarkers(set);
+        }
+        EXPECT_EQ(test::PlainText(after[0]), after[1]) << (undo ? "undo " : "redo ") << step;
+        EXPECT_EQ(state[0], state[1]) << (undo ? "undo " : "redo ") << step;
+      }
+      EXPECT_EQ(Text(paired), undo ? TKitString(r.Text) : edited);
+    }
+    EXPECT_FALSE(paired.CanRedo());
+  }
 }
 
 TEST(UndoTest, ClearUndoAndClearNoUndo) {
