@@ -247,6 +247,10 @@ TEST(DocSearchTest, ReplacementWithGroupsAndEmptyMatches) {
       {u"k1=v1", u"(\\w+)=(\\w+)", u"$2", {soRegexp}, u"$2"},
       {u"ab", u"x*", u"-", {soRegexp}, u"-a-b-"},
       {u"a\r\nb", u"x*", u"-", {soRegexp}, u"-a-\r\n-b-"},
+      // As the help tells it: no empty match right after a match, so that a line is replaced
+      // once, as with sed, and so is the empty line after the last line break.
+      {u"  a\nb\n", u"[ \\t]*(.*)", u"[$1]", {soRegexp, soRegexpSubstitute}, u"[a]\n[b]\n[]"},
+      {u"  a\r\n\tb", u"[ \\t]*(.*)", u"[$1]", {soRegexp, soRegexpSubstitute}, u"[a]\r\n[b]"},
       {u"Ab ab", u"ab", u"X", {}, u"X X"},
       {u"ab abc", u"ab", u"X", {soWholeWords}, u"X abc"},
   };
