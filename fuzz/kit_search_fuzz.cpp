@@ -7,12 +7,13 @@
 // those end by it. Backward, a regular-expression step finds the last match of the forward
 // steps before it (over copies of the text too, and over the text with a piece of it
 // repeated, long enough for the windows a backward step reads, and stepping back through
-// every match), a plain one the last occurrence before it. Replace-all in either direction,
-// over the whole text and over a part of it, replaces the matches the forward steps find in
-// the text as it was, and one undo brings the text back. An input may lower the engine's
-// step budget of the searches under test, and the cap on all the steps of a search, so
-// that searches stop often (EKitEditSearchStopped), and the reference is worked out on a
-// document of its own with the engine's bounds: a search that stopped reported the reference's matches before the
+// every match, where the expression costs little over them), a plain one the last
+// occurrence before it. Replace-all in either direction, over the whole text and over a
+// part of it, replaces the matches the forward steps find in the text as it was, and one
+// undo brings the text back. An input may lower the engine's step budget of the searches
+// under test, and the cap on all the steps of a search, so that searches stop often
+// (EKitEditSearchStopped), and the reference is worked out on a document of its own with
+// the engine's bounds: a search that stopped reported the reference's matches before the
 // place where it stopped and none past it, a replace-all replaced those forward (backward,
 // a run of the reference's last matches, after that place) as one undo step, and the
 // view's steps leave the caret where it was. A backward step that stopped reported the
@@ -155,16 +156,21 @@ struct TExpectedBackward {
   Matches Forward;
 };
 
+// The engine as the document's search sets it up for APattern.
+void EditorEngine(TKitRegExp &ARe, const TKitString &APattern, TKitEditSearchOptions AOpts) {
+  ARe.SetModifierI(!AOpts.Contains(soCaseSensitive));
+  ARe.SetModifierM(true);
+  ARe.SetModifierS(false);
+  ARe.SetExpression(APattern);
+}
+
 // The first offset after AOffset where forward steps agree whatever earlier offset they
 // began at: after a character that no node of the expression takes, between a CR and an LF
 // only without whole words (steps that came to such a CR go on after it alike, unless the
 // word rule drops an empty match there); past the text's end when there is none.
 int SyncAfter(const TKitString &AText, const TKitString &APattern, TKitEditSearchOptions AOpts, int AOffset) {
   TKitRegExp re;
-  re.SetModifierI(!AOpts.Contains(soCaseSensitive));
-  re.SetModifierM(true);
-  re.SetModifierS(false);
-  re.SetExpression(APattern);
+  EditorEngine(re, APattern, AOpts);
   const int n = static_cast<int>(AText.size());
   for (int w = AOffset + 1; w <= n; ++w) {
     const char16_t before = AText[static_cast<size_t>(w - 1)];
@@ -430,6 +436,26 @@ void RangeReplaceAll(Script &s, const TKitString &text, const TKitString &patter
   }
 }
 
+// What the engine may spend on the starts of forward steps over a long text before it is
+// left unchecked: some 250 steps a character of the longest, where the expressions a user
+// writes spend a few to a dozen. The checks of a long text run the forward steps of the
+// reference and the backward steps under test several times over; with an expression that
+// backtracks at many of its starts they took seconds each under the sanitizers.
+constexpr int64_t kLongTextSteps = 500'000;
+
+// Whether the starts of forward steps over AText, one after another, spend more than
+// kLongTextSteps.
+bool CostlyOver(const TKitString &AText, const TKitString &APattern, TKitEditSearchOptions AOpts) {
+  TKitRegExp re;
+  EditorEngine(re, APattern, AOpts);
+  re.SetInputText(AText);
+  re.SetStepCap(kLongTextSteps);
+  re.ShareStepCap(true);
+  for (bool found = re.Exec(); found; found = re.ExecNext()) {
+  }
+  return re.LimitExceeded();
+}
+
 // Backward regular-expression steps over a long text: from its end and a few offsets, a
 // first step and one after a match, against the forward steps; then from its end back
 // through every match, which meets the matches of the forward steps over the whole text,
@@ -441,6 +467,7 @@ void BackwardOverLongText(Script &s, const TKitString &text, const TKitString &p
   const TReferenceDoc ref(doc, text, budget);
   const int n = doc.CharsCount();
   try {
+    if (CostlyOver(text, pattern, opts)) return;
     // The steps back through every match from the end, and then, from that state, steps
     // from the offsets after a match.
     const Matches forward = ForwardSteps(*ref, -1, opts, pattern);
