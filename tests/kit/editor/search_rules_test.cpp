@@ -72,24 +72,12 @@ Matches Steps(TKitEditDocument& ADoc, TKitEditSearchDirection ADir, TKitEditSear
 
 // PCRE2's matches one after another, with case as the row has it.
 Matches Pcre2Steps(const TRow& ARow) {
-  Matches r;
   const test::TPcre2Code code = test::Pcre2EditorCode((ARow.MatchCase ? u"(?-i)" : u"") + TKitString(ARow.Pattern));
   if (!code) {
     ADD_FAILURE() << "PCRE2 does not compile " << Shown(ARow.Pattern);
-    return r;
+    return {};
   }
-  const TKitString text = ARow.Text;
-  pcre2_match_data_16* data = pcre2_match_data_create_from_pattern_16(code.get(), nullptr);
-  for (size_t start = 0; start <= text.size();) {
-    if (pcre2_match_16(code.get(), reinterpret_cast<PCRE2_SPTR16>(text.data()), text.size(), start, 0, data,
-                       nullptr) < 0)
-      break;
-    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(data);
-    r.emplace_back(static_cast<int>(ov[0]), static_cast<int>(ov[1] - ov[0]));
-    start = ov[1] > ov[0] ? ov[1] : ov[0] + 1;
-  }
-  pcre2_match_data_free_16(data);
-  return r;
+  return test::Pcre2EditorMatches(code, ARow.Text);
 }
 
 void Check(const TRow& ARow) {
