@@ -61,6 +61,7 @@ std::string FirstFrom(TKitRegExp& R, int AOffset) {
   return r;
 }
 
+// The matches of the document's steps from the text's start forward or from its end backward.
 Matches Steps(TKitEditDocument& ADoc, TKitEditSearchDirection ADir, TKitEditSearchOptions AOpts,
               const TKitString& APattern) {
   Matches r;
