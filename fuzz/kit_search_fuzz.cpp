@@ -180,6 +180,24 @@ int SyncAfter(const TKitString &AText, const TKitString &APattern, TKitEditSearc
   return n + 1;
 }
 
+// What the engine may spend, about, on the forward steps that the checks of backward steps
+// over a text run, where they run them again and again: half a second under the sanitizers.
+// The expressions a user writes spend a few to a dozen steps a character on one run over a
+// text, while one that backtracks at many starts spends thousands; its checks took seconds.
+constexpr int64_t kOracleSteps = 5'000'000;
+
+// Whether the starts of forward steps over AText, one after another, spend more than ASteps.
+bool CostlyOver(const TKitString &AText, const TKitString &APattern, TKitEditSearchOptions AOpts, int64_t ASteps) {
+  TKitRegExp re;
+  EditorEngine(re, APattern, AOpts);
+  re.SetInputText(AText);
+  re.SetStepCap(ASteps);
+  re.ShareStepCap(true);
+  for (bool found = re.Exec(); found; found = re.ExecNext()) {
+  }
+  return re.LimitExceeded();
+}
+
 bool ExpectBackward(TKitEditDocument &ref, int b, bool AFirst, TKitEditSearchOptions AOpts,
                     const TKitString &APattern, const Matches &AWhole, bool &AAny, std::pair<int, int> &AMatch);
 
@@ -272,6 +290,9 @@ void StepThrough(TKitEditDocument &doc, TKitEditDocument &ref, const TKitString 
   const bool regex = opts.Contains(soRegexp);
   const bool plainExact = opts == TKitEditSearchOptions{soCaseSensitive};
   const int len = static_cast<int>(pattern.size());
+  // Each step's expectation runs the reference's forward steps again: every step is held
+  // against them where the expression costs little over the text, else the first two.
+  const bool everyStep = regex && dir == sdBackward && !CostlyOver(text, pattern, opts, kOracleSteps / (n + 1));
   for (int steps = 0;; ++steps) {
     // Backward: the step from `last` against forward steps (a regular expression) or the
     // last occurrence wholly before it (plain text).
@@ -280,7 +301,8 @@ void StepThrough(TKitEditDocument &doc, TKitEditDocument &ref, const TKitString 
       std::pair<int, int> expected;
       bool any = false, known = true;
       if (regex) {
-        known = wholeStop < 0 && ExpectBackward(ref, b, steps == 0, opts, pattern, whole, any, expected);
+        known = wholeStop < 0 && (steps < 2 || everyStep) &&
+                ExpectBackward(ref, b, steps == 0, opts, pattern, whole, any, expected);
       } else {
         const size_t at = b >= len && len > 0 ? text.rfind(pattern, static_cast<size_t>(b - len)) : TKitString::npos;
         any = at != TKitString::npos;
@@ -436,26 +458,6 @@ void RangeReplaceAll(Script &s, const TKitString &text, const TKitString &patter
   }
 }
 
-// What the engine may spend on the starts of forward steps over a long text before it is
-// left unchecked: some 250 steps a character of the longest, where the expressions a user
-// writes spend a few to a dozen. The checks of a long text run the forward steps of the
-// reference and the backward steps under test several times over; with an expression that
-// backtracks at many of its starts they took seconds each under the sanitizers.
-constexpr int64_t kLongTextSteps = 500'000;
-
-// Whether the starts of forward steps over AText, one after another, spend more than
-// kLongTextSteps.
-bool CostlyOver(const TKitString &AText, const TKitString &APattern, TKitEditSearchOptions AOpts) {
-  TKitRegExp re;
-  EditorEngine(re, APattern, AOpts);
-  re.SetInputText(AText);
-  re.SetStepCap(kLongTextSteps);
-  re.ShareStepCap(true);
-  for (bool found = re.Exec(); found; found = re.ExecNext()) {
-  }
-  return re.LimitExceeded();
-}
-
 // Backward regular-expression steps over a long text: from its end and a few offsets, a
 // first step and one after a match, against the forward steps; then from its end back
 // through every match, which meets the matches of the forward steps over the whole text,
@@ -467,7 +469,8 @@ void BackwardOverLongText(Script &s, const TKitString &text, const TKitString &p
   const TReferenceDoc ref(doc, text, budget);
   const int n = doc.CharsCount();
   try {
-    if (CostlyOver(text, pattern, opts)) return;
+    // The checks run forward steps over the text, or most of it, about ten times over.
+    if (CostlyOver(text, pattern, opts, kOracleSteps / 10)) return;
     // The steps back through every match from the end, and then, from that state, steps
     // from the offsets after a match.
     const Matches forward = ForwardSteps(*ref, -1, opts, pattern);
