@@ -7,8 +7,9 @@
 // those end by it. Backward, a regular-expression step finds the last match of the forward
 // steps before it (over copies of the text too, and over the text with a piece of it
 // repeated, long enough for the windows a backward step reads, and stepping back through
-// every match, where the expression costs little over them), a plain one the last
-// occurrence before it. Replace-all in either direction, over the whole text and over a
+// every match), a plain one the last occurrence before it; where the expression costs
+// much over a text, only the first two steps back over the text itself are held so, none
+// over the longer ones. Replace-all in either direction, over the whole text and over a
 // part of it, replaces the matches the forward steps find in the text as it was, and one
 // undo brings the text back. An input may lower the engine's step budget of the searches
 // under test, and the cap on all the steps of a search, so that searches stop often
