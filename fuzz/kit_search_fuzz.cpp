@@ -7,12 +7,14 @@
 // those end by it. Backward, a regular-expression step finds the last match of the forward
 // steps before it (over copies of the text too, and over the text with a piece of it
 // repeated, long enough for the windows a backward step reads, and stepping back through
-// every match), a plain one the last occurrence before it. Replace-all in either direction,
-// over the whole text and over a part of it, replaces the matches the forward steps find in
-// the text as it was, and one undo brings the text back. An input may lower the engine's
-// step budget of the searches under test, and the cap on all the steps of a search, so
-// that searches stop often (EKitEditSearchStopped), and the reference is worked out on a
-// document of its own with the engine's bounds: a search that stopped reported the reference's matches before the
+// every match), a plain one the last occurrence before it; where the expression costs
+// much over a text, only the first two steps back over the text itself are held so, none
+// over the longer ones. Replace-all in either direction, over the whole text and over a
+// part of it, replaces the matches the forward steps find in the text as it was, and one
+// undo brings the text back. An input may lower the engine's step budget of the searches
+// under test, and the cap on all the steps of a search, so that searches stop often
+// (EKitEditSearchStopped), and the reference is worked out on a document of its own with
+// the engine's bounds: a search that stopped reported the reference's matches before the
 // place where it stopped and none past it, a replace-all replaced those forward (backward,
 // a run of the reference's last matches, after that place) as one undo step, and the
 // view's steps leave the caret where it was. A backward step that stopped reported the
@@ -155,16 +157,21 @@ struct TExpectedBackward {
   Matches Forward;
 };
 
+// The engine as the document's search sets it up for APattern.
+void EditorEngine(TKitRegExp &ARe, const TKitString &APattern, TKitEditSearchOptions AOpts) {
+  ARe.SetModifierI(!AOpts.Contains(soCaseSensitive));
+  ARe.SetModifierM(true);
+  ARe.SetModifierS(false);
+  ARe.SetExpression(APattern);
+}
+
 // The first offset after AOffset where forward steps agree whatever earlier offset they
 // began at: after a character that no node of the expression takes, between a CR and an LF
 // only without whole words (steps that came to such a CR go on after it alike, unless the
 // word rule drops an empty match there); past the text's end when there is none.
 int SyncAfter(const TKitString &AText, const TKitString &APattern, TKitEditSearchOptions AOpts, int AOffset) {
   TKitRegExp re;
-  re.SetModifierI(!AOpts.Contains(soCaseSensitive));
-  re.SetModifierM(true);
-  re.SetModifierS(false);
-  re.SetExpression(APattern);
+  EditorEngine(re, APattern, AOpts);
   const int n = static_cast<int>(AText.size());
   for (int w = AOffset + 1; w <= n; ++w) {
     const char16_t before = AText[static_cast<size_t>(w - 1)];
@@ -172,6 +179,24 @@ int SyncAfter(const TKitString &AText, const TKitString &APattern, TKitEditSearc
     if (!re.CanConsume(before) && !(insidePair && AOpts.Contains(soWholeWords))) return w;
   }
   return n + 1;
+}
+
+// What the engine may spend, about, on the forward steps that the checks of backward steps
+// over a text run, where they run them again and again: half a second under the sanitizers.
+// The expressions a user writes spend a few to a dozen steps a character on one run over a
+// text, while one that backtracks at many starts spends thousands; its checks took seconds.
+constexpr int64_t kOracleSteps = 5'000'000;
+
+// Whether the starts of forward steps over AText, one after another, spend more than ASteps.
+bool CostlyOver(const TKitString &AText, const TKitString &APattern, TKitEditSearchOptions AOpts, int64_t ASteps) {
+  TKitRegExp re;
+  EditorEngine(re, APattern, AOpts);
+  re.SetInputText(AText);
+  re.SetStepCap(ASteps);
+  re.ShareStepCap(true);
+  for (bool found = re.Exec(); found; found = re.ExecNext()) {
+  }
+  return re.LimitExceeded();
 }
 
 bool ExpectBackward(TKitEditDocument &ref, int b, bool AFirst, TKitEditSearchOptions AOpts,
@@ -266,6 +291,9 @@ void StepThrough(TKitEditDocument &doc, TKitEditDocument &ref, const TKitString 
   const bool regex = opts.Contains(soRegexp);
   const bool plainExact = opts == TKitEditSearchOptions{soCaseSensitive};
   const int len = static_cast<int>(pattern.size());
+  // Each step's expectation runs the reference's forward steps again: every step is held
+  // against them where the expression costs little over the text, else the first two.
+  const bool everyStep = regex && dir == sdBackward && !CostlyOver(text, pattern, opts, kOracleSteps / (n + 1));
   for (int steps = 0;; ++steps) {
     // Backward: the step from `last` against forward steps (a regular expression) or the
     // last occurrence wholly before it (plain text).
@@ -274,7 +302,8 @@ void StepThrough(TKitEditDocument &doc, TKitEditDocument &ref, const TKitString 
       std::pair<int, int> expected;
       bool any = false, known = true;
       if (regex) {
-        known = wholeStop < 0 && ExpectBackward(ref, b, steps == 0, opts, pattern, whole, any, expected);
+        known = wholeStop < 0 && (steps < 2 || everyStep) &&
+                ExpectBackward(ref, b, steps == 0, opts, pattern, whole, any, expected);
       } else {
         const size_t at = b >= len && len > 0 ? text.rfind(pattern, static_cast<size_t>(b - len)) : TKitString::npos;
         any = at != TKitString::npos;
@@ -441,6 +470,8 @@ void BackwardOverLongText(Script &s, const TKitString &text, const TKitString &p
   const TReferenceDoc ref(doc, text, budget);
   const int n = doc.CharsCount();
   try {
+    // The checks run forward steps over the text, or most of it, about ten times over.
+    if (CostlyOver(text, pattern, opts, kOracleSteps / 10)) return;
     // The steps back through every match from the end, and then, from that state, steps
     // from the offsets after a match.
     const Matches forward = ForwardSteps(*ref, -1, opts, pattern);

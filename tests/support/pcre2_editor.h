@@ -7,6 +7,8 @@
 
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace zv::test {
 
@@ -31,6 +33,23 @@ inline TPcre2Code Pcre2EditorCode(const std::u16string& APattern) {
                                          PCRE2_MULTILINE | PCRE2_CASELESS, &error, &offset, context);
   pcre2_compile_context_free_16(context);
   return TPcre2Code(code, &pcre2_code_free_16);
+}
+
+// What ACode finds over AText, one match after another as (start, count), as the search
+// steps: after an empty match one character further, over a CR LF pair at once.
+inline std::vector<std::pair<int, int>> Pcre2EditorMatches(const TPcre2Code& ACode, const std::u16string& AText) {
+  std::vector<std::pair<int, int>> r;
+  pcre2_match_data_16* data = pcre2_match_data_create_from_pattern_16(ACode.get(), nullptr);
+  const auto text = reinterpret_cast<PCRE2_SPTR16>(AText.data());
+  for (size_t start = 0; start <= AText.size();) {
+    if (pcre2_match_16(ACode.get(), text, AText.size(), start, 0, data, nullptr) < 0) break;
+    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(data);
+    r.emplace_back(static_cast<int>(ov[0]), static_cast<int>(ov[1] - ov[0]));
+    const bool crlf = ov[0] + 1 < AText.size() && AText[ov[0]] == u'\r' && AText[ov[0] + 1] == u'\n';
+    start = ov[1] > ov[0] ? ov[1] : ov[0] + (crlf ? 2 : 1);
+  }
+  pcre2_match_data_free_16(data);
+  return r;
 }
 
 }  // namespace zv::test

@@ -247,6 +247,10 @@ TEST(DocSearchTest, ReplacementWithGroupsAndEmptyMatches) {
       {u"k1=v1", u"(\\w+)=(\\w+)", u"$2", {soRegexp}, u"$2"},
       {u"ab", u"x*", u"-", {soRegexp}, u"-a-b-"},
       {u"a\r\nb", u"x*", u"-", {soRegexp}, u"-a-\r\n-b-"},
+      // As the help tells it: no empty match right after a match, so that a line is replaced
+      // once, as with sed, and so is the empty line after the last line break.
+      {u"  a\nb\n", u"[ \\t]*(.*)", u"[$1]", {soRegexp, soRegexpSubstitute}, u"[a]\n[b]\n[]"},
+      {u"  a\r\n\tb", u"[ \\t]*(.*)", u"[$1]", {soRegexp, soRegexpSubstitute}, u"[a]\r\n[b]"},
       {u"Ab ab", u"ab", u"X", {}, u"X X"},
       {u"ab abc", u"ab", u"X", {soWholeWords}, u"X abc"},
   };
@@ -821,23 +825,12 @@ TEST(DocSearchTest, UnderAnyBoundsBackwardStepsStopWhereForwardStepsDo) {
 // What PCRE2 finds of APattern over AText, one match after another, read as the editor's
 // search reads it.
 Matches Pcre2Matches(const TKitString& APattern, const TKitString& AText) {
-  Matches r;
   const test::TPcre2Code code = test::Pcre2EditorCode(APattern);
   if (!code) {
     ADD_FAILURE() << "PCRE2 does not compile " << Narrow(APattern);
-    return r;
+    return {};
   }
-  pcre2_match_data_16* data = pcre2_match_data_create_from_pattern_16(code.get(), nullptr);
-  const auto text = reinterpret_cast<PCRE2_SPTR16>(AText.data());
-  for (size_t start = 0; start <= AText.size();) {
-    if (pcre2_match_16(code.get(), text, AText.size(), start, 0, data, nullptr) < 0) break;
-    const PCRE2_SIZE* ov = pcre2_get_ovector_pointer_16(data);
-    r.emplace_back(static_cast<int>(ov[0]), static_cast<int>(ov[1] - ov[0]));
-    const bool crlf = ov[0] + 1 < AText.size() && AText[ov[0]] == u'\r' && AText[ov[0] + 1] == u'\n';
-    start = ov[1] > ov[0] ? ov[1] : ov[0] + (crlf ? 2 : 1);
-  }
-  pcre2_match_data_free_16(data);
-  return r;
+  return test::Pcre2EditorMatches(code, AText);
 }
 
 // The expressions a user writes over a device text, over the example the program ships:

@@ -1286,7 +1286,8 @@ TEST(KitRegExp, ALeadingItemThatCanMatchEmptySkipsNoStart) {
 
 // The dialect as the help tells it, with the editor's modifiers (M set, S clear): \s never
 // takes a line end and \S does; \1 in a replacement is the character 1; no lookbehind and
-// no negative lookahead; what follows a lookahead goes on after the text it looked at.
+// no negative lookahead; what follows a lookahead goes on after the text it looked at; a
+// group inside (?:...) or (?=...) captures nothing and takes no number.
 TEST(KitRegExp, TheDialectTheHelpDescribes) {
   const auto replace = [](const std::string& APattern, const std::string& ASubject, const std::string& ATemplate) {
     TKitRegExp r;
@@ -1302,6 +1303,8 @@ TEST(KitRegExp, TheDialectTheHelpDescribes) {
   EXPECT_EQ(replace("(.*)=(.*)", "a=b\nc=d\n", "$2=$1"), "b=a\nd=c\n");
   EXPECT_EQ(replace("(.*)=(.*)", "a=b\n", "${2}0$20$&"), "b0a=b\n");
   EXPECT_EQ(replace("a(?=b)c", "abc ac", "_"), "_ ac");
+  EXPECT_EQ(replace("(?:(\\w+)\\s*)=\\s*(.*)", "name = value\n", "[$1]"), "[value]\n");
+  EXPECT_EQ(replace("a(?=(b))(.)", "abc", "[$1]"), "[c]");
   for (const char* e : {"(?<=a)b", "(?<!a)b", "(?!a)b"}) EXPECT_EQ(CompileError(e), 127) << e;
 }
 
