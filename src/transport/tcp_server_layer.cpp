@@ -118,6 +118,7 @@ void TProtocolLayerTCPServer::OnConnect(const std::string& PeerIP) {
     std::lock_guard<std::mutex> g(FSendMutex);
     FInputBuffer.Clear();
     FOutputBuffer.Clear();
+    FConnectionEnded = false;
   }
   DisconnectRequested = false;
   {
@@ -215,6 +216,7 @@ void TProtocolLayerTCPServer::ConnectionThread(TSocketHandle Socket, std::string
     std::lock_guard<std::mutex> g(FSendMutex);
     FSocketFd = -1;
     FPendingQty = 0;
+    FConnectionEnded = true;
   }
   FSendSpaceCv.notify_all();
   if (open && DisconnectRequested) {
@@ -295,8 +297,9 @@ void TProtocolLayerTCPServer::SendThen(TLinkAddresses*, const PduStr& s, const s
   {
     std::unique_lock<std::mutex> g(FSendMutex);
     // The client whose octets the last Rec took has left: what is sent now answers it, and
-    // must not reach the client that came after it.
-    if (FRecEpoch != 0 && FInputBuffer.Epoch() != FRecEpoch) RaiseClientGone();
+    // must not reach the client that came after it. Once the connection thread has let the
+    // socket go, nothing more is taken (nor told as sent) for the client whose end it reports.
+    if (FConnectionEnded || (FRecEpoch != 0 && FInputBuffer.Epoch() != FRecEpoch)) RaiseClientGone();
     size_t sent = 0;
     if (FSocketFd >= 0 && !FConnectionPending && FOutputBuffer.ByteQty() == 0) {
       int error = 0;

@@ -40,7 +40,8 @@ class TProtocolLayerTCPServer : public TProtocolLayerAbstract {
   void Disconnect() override;
   PduStr SendRec(TLinkAddresses* TransferContext, const PduStr& S) override;
   bool IsConnected() override;
-  // Raises "not connected" also when the client the last Rec read from has left since.
+  // Raises "not connected" also when the client the last Rec read from has left since, and
+  // while the end of the connection is being reported.
   // Waits while the client leaves a lot unread, until it reads, leaves or abort comes.
   void Send(TLinkAddresses* TransferContext, const PduStr& s) override;
   // Sent runs once the octets are written or queued, before the connection's end can be
@@ -101,6 +102,7 @@ class TProtocolLayerTCPServer : public TProtocolLayerAbstract {
   std::mutex FSendMutex;
   int FSocketFd = -1;          // the open connection's socket, -1 when none
   bool FConnectionPending = false;  // the connection thread holds octets not yet written
+  bool FConnectionEnded = false;    // the connection thread has let the socket go
   // Octets the connection thread holds, not yet written; Send waits on FSendSpaceCv (with
   // FSendMutex) while too many are unsent.
   std::atomic<size_t> FPendingQty{0};

@@ -83,15 +83,36 @@ PduStr Encoded(const TGBT& g) { return TGeneralBlockTransferHelper::MakeAPDU(g)-
 // block BN, which has no data and ends the client's side.
 PduStr Acknowledgement(int BN, int BNA, int Window) { return Encoded(TGBT{true, false, Window, BN, BNA, PduStr()}); }
 
-// The blocks the server logged as sent after the Drop-th "*** Disconnected" line; -1 when
-// there is no such line.
-int BlocksSentAfterDrop(const std::vector<std::string>& Lines, int Drop) {
+// The lines that Sent picks out after the Drop-th "*** Disconnected" line; -1 when there is
+// no such line.
+int SentAfterDrop(const std::vector<std::string>& Lines, int Drop, const std::function<bool(const std::string&)>& Sent) {
   int drops = 0, n = -1;
   for (const std::string& l : Lines) {
     if (l.find("*** Disconnected") != std::string::npos && ++drops == Drop) n = 0;
-    else if (n >= 0 && l.find("GBT ") != std::string::npos && l.find("Sent  L=") != std::string::npos) ++n;
+    else if (n >= 0 && Sent(l)) ++n;
   }
   return n;
+}
+
+// The blocks the server logged as sent after the Drop-th "*** Disconnected" line; -1 when
+// there is no such line.
+int BlocksSentAfterDrop(const std::vector<std::string>& Lines, int Drop) {
+  return SentAfterDrop(Lines, Drop, [](const std::string& l) {
+    return l.find("GBT ") != std::string::npos && l.find("Sent  L=") != std::string::npos;
+  });
+}
+
+// The same counted by the blocks the wrapper took to send, once they were the TCP layer's:
+// the block transfer logs a block before it hands it over, so a window sent again as its
+// client leaves may be logged after the drop and then refused, reaching nobody.
+int BlocksTakenAfterDrop(const std::vector<std::string>& Lines, int Drop) {
+  return SentAfterDrop(Lines, Drop, [](const std::string& l) {
+    const size_t length = l.find("Wrapper: Sent ");
+    if (length == std::string::npos) return false;
+    // "Wrapper: Sent Src=1, Dst=32, Len=122 E0...": the APDU follows the length.
+    const size_t apdu = l.find(' ', l.find("Len=", length));
+    return apdu != std::string::npos && l.compare(apdu + 1, 2, "E0") == 0;
+  });
 }
 
 // Prints the session's log when the test has failed, for the reader of a rare failure.
@@ -237,9 +258,10 @@ TEST(NextClient, OverTcpMeetsNothingOfTheBlocksOfTheClientBefore) {
     EXPECT_NE(Flat(next.RequestXml(GetXml(1, "0000600100FF", 2))).find(kSerialNumber), std::string::npos);
     next.Close();
     ASSERT_TRUE(server.Log().WaitForCount("*** Disconnected", drops + 2));
-    EXPECT_EQ(BlocksSentAfterDrop(server.Log().Lines(), drops + 1), 0);
+    EXPECT_EQ(BlocksTakenAfterDrop(server.Log().Lines(), drops + 1), 0);
   }
   EXPECT_EQ(server.Log().CountOf("*** EXCEPTION"), 0);
+  EXPECT_TRUE(server.Log().Contains("Wrapper: Sent"));  // the lines the count above reads
 }
 
 namespace {
@@ -422,6 +444,9 @@ class TWalkClient {
   virtual bool Connect() = 0;
   // Sends an APDU and answers the first APDU that comes back (empty for none).
   virtual PduStr Request(const PduStr& Apdu) = 0;
+  // The same for an APDU that must be answered: its answer is waited for however busy the
+  // machine is.
+  virtual PduStr Answer(const PduStr& Apdu) { return Request(Apdu); }
   // Sends an APDU and leaves its answer unread.
   virtual void Tell(const PduStr& Apdu) = 0;
   // The next APDU the server has for the client (over HDLC: its poll); empty for none.
@@ -452,9 +477,16 @@ class TTcpWalkClient final : public TWalkClient {
  public:
   TTcpWalkClient(int Port, int SAP) : FPort(Port) { FClient.ClientSAP = SAP; }
   bool Connect() override { return FClient.Connect("127.0.0.1", FPort); }
+  // A request the server may leave unanswered (a block in the middle of a stream, the
+  // acknowledgement of the last block) costs this wait; an answer that comes later is read
+  // by the next step.
   PduStr Request(const PduStr& Apdu) override {
     FClient.SendApdu(Apdu);
     return FClient.ReceiveApdu(500);
+  }
+  PduStr Answer(const PduStr& Apdu) override {
+    FClient.SendApdu(Apdu);
+    return FClient.ReceiveApdu();
   }
   void Tell(const PduStr& Apdu) override { FClient.SendApdu(Apdu); }
   PduStr Next() override { return FClient.ReceiveApdu(50); }
@@ -487,9 +519,11 @@ void WalkClients(const std::function<std::unique_ptr<TWalkClient>(int SAP)>& Mak
     TAarqOptions aarq = BlockAarq(reader);
     aarq.MaxPduSize = pdu;
     if (!gbt) aarq.Conformance.pop_back();
-    const PduStr aare = c->Request(ApduFromXml(AarqXml(aarq)));
+    // The client before may still be served until its going is seen: the first answers
+    // are waited for.
+    const PduStr aare = c->Answer(ApduFromXml(AarqXml(aarq)));
     ASSERT_NE(Flat(AnswerXml(aare)).find(kAccepted), std::string::npos) << AnswerXml(aare);
-    const PduStr serial = c->Request(ApduFromXml(GetXml(1, "0000600100FF", 2)));
+    const PduStr serial = c->Answer(ApduFromXml(GetXml(1, "0000600100FF", 2)));
     ASSERT_NE(Flat(AnswerXml(serial)).find(kSerialNumber), std::string::npos) << AnswerXml(serial);
 
     int last = 0;          // the server's last block seen

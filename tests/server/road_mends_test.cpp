@@ -134,6 +134,9 @@ TEST(Mends, LoggingUnderTheDeviceLockDoesNotWaitForTheGui) {
   ASSERT_TRUE(c.Connect("127.0.0.1", server.Port()));
   ASSERT_TRUE(c.RequestXml(AarqXml({})));
   for (int i = 0; i < 20; ++i) EXPECT_NE(SerialOf(c).find("\\12345678"), std::string::npos);
+  // The GUI side takes each group of lines on a thread of its own, which a busy machine may
+  // not have run yet: the answers' lines are waited for (they are kept after the callback).
+  ASSERT_TRUE(server.Log().WaitForCount("Wrapper: Sent", 21));
   EXPECT_GT(locked.load(), 0);
   holder = nullptr;
 }

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <future>
+#include <memory>
 #include <thread>
 
 #include "foundation/globals.h"
@@ -294,6 +295,37 @@ TEST_P(TcpServerTest, WhatWasSentIsToldBeforeTheClientsGoing) {
   });
   EXPECT_EQ(dropsWhileTold, 0);
   EXPECT_TRUE(WaitDisconnects(1));
+}
+
+// The other way round: an answer sent while the client's going is being told (the layer
+// still counts as connected then) is refused and never told as sent, so that the log has
+// no answer after the drop; the next client is served as usual.
+TEST_P(TcpServerTest, NothingIsTakenForAClientWhoseGoingIsBeingTold) {
+  // Shared with the callback, which runs again when the fixture stops listening.
+  auto refused = std::make_shared<bool>(false), told = std::make_shared<bool>(false);
+  Server.OnDisconnectedProc = [this, refused, told](TProtocolLayerAbstract*) {
+    if (Disconnects.Count() == 0) {
+      try {
+        Server.SendThen(&Context, Hex("0001 0001 0010 0001 E7"), [told] { *told = true; });
+      } catch (const EClientGone&) {
+        *refused = true;
+      }
+    }
+    Disconnects.Add();
+  };
+  Peer a = ConnectServed();
+  ASSERT_TRUE(a.Write(Hex("0001 0010 0001 0001 E6")));
+  EXPECT_EQ(Wrapper.Rec(&Context), Hex("E6"));
+  a.Close();
+  ASSERT_TRUE(WaitDisconnects(1));
+  EXPECT_TRUE(*refused);
+  EXPECT_FALSE(*told);
+  EXPECT_EQ(Server.OutputBuffer().ByteQty(), 0);
+  Peer b = ConnectServed();
+  ASSERT_TRUE(b.Write(Hex("0001 0020 0001 0001 E8")));
+  EXPECT_EQ(Wrapper.Rec(&Context), Hex("E8"));
+  Wrapper.Send(&Context, Hex("E9"));
+  EXPECT_EQ(b.Read(9), Hex("0001 0001 0020 0001 E9"));
 }
 
 TEST_P(TcpServerTest, AClientThatReadsNothingHoldsUpTheAnswersInsteadOfPilingThemUp) {
