@@ -339,6 +339,8 @@ class TKitRegExp : public TObject {
   int LineEnd(int APos);
   bool LeadingRepeatTakes(int APos);
   int FirstUntaken(int APos, int AEnd);
+  int MustHaveAt(int AFrom, int AStartEnd);
+  bool MustHaveBefore(int AOffset, int AEnd);
   void AbandonMatch();
   bool MatchPrim(int AStart);
   bool PassesFirstChar(int APos);
