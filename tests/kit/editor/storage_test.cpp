@@ -192,9 +192,10 @@ TEST(LineIndexTest, LinesAndLineEnds) {
 
 // Random scripts over texts rich in CR and LF, never cutting a pair the index holds (the
 // document's rewriting sees to that): the index equals the model's entries throughout,
-// and a rebuild equals a fresh scan of the text.
-TEST(LineIndexTest, RandomScriptsMatchTheModel) {
-  std::mt19937 rng(11);
+// and a rebuild equals a fresh scan of the text. Insertions of up to AMaxInsert
+// characters, deletions of up to AMaxDelete.
+void RunLineIndexScripts(uint32_t ASeed, int AMaxInsert, int AMaxDelete) {
+  std::mt19937 rng(ASeed);
   const char16_t alphabet[] = {u'a', u'b', u'\r', u'\n', u'\r', u'\n'};
   for (int round = 0; round < 40; ++round) {
     Indexed x;
@@ -207,7 +208,7 @@ TEST(LineIndexTest, RandomScriptsMatchTheModel) {
     for (int step = 0; step < 200; ++step) {
       const int len = model.Len();
       if (len == 0 || rng() % 2 == 0) {
-        TKitString text(rng() % 6 + 1, u'a');
+        TKitString text(rng() % AMaxInsert + 1, u'a');
         for (auto& c : text) c = alphabet[rng() % 6];
         int at = static_cast<int>(rng() % (len + 1));
         if (at > 0 && at < len && model.Text()[at - 1] == u'\r' && model.Text()[at] == u'\n' &&
@@ -217,7 +218,7 @@ TEST(LineIndexTest, RandomScriptsMatchTheModel) {
         model.RawInsert(at, text);
       } else {
         const int at = static_cast<int>(rng() % len);
-        const int n = static_cast<int>(rng() % std::min(8, len - at) + 1);
+        const int n = static_cast<int>(rng() % std::min(AMaxDelete, len - at) + 1);
         auto pairAt = [&](int cr) {
           return cr >= 0 && cr + 1 < len && model.Text()[cr] == u'\r' && model.Text()[cr + 1] == u'\n' &&
                  (x.lines.Entry(x.lines.GetLineByOffset(cr)) & TLineManager::PairBit);
@@ -234,6 +235,13 @@ TEST(LineIndexTest, RandomScriptsMatchTheModel) {
     ASSERT_EQ(test::IndexEntries(x.lines), model.Entries());
   }
 }
+
+TEST(LineIndexTest, RandomScriptsMatchTheModel) { RunLineIndexScripts(11, 6, 8); }
+
+// Edits that add or remove hundreds of lines at once, so that the entries around the gap
+// the index keeps where its last such edit was grow into a larger array and shrink into a
+// smaller one.
+TEST(LineIndexTest, LongEditsMatchTheModel) { RunLineIndexScripts(12, 900, 1200); }
 
 }  // namespace
 }  // namespace zv
