@@ -38,12 +38,43 @@ int TLineManager::GetLineEnd(int AIdx) {
 int TLineManager::Find(int AOffset) const {
   int lo = 0;
   int hi = FCount - 1;
+  // First the stretch of lines whose entries lie together, on one side of the gap and of
+  // the step, where the last edits were; then from the side of the step, the last edit, or
+  // else of the gap, as the lines looked for are most often near them, in steps that double;
+  // last a plain search.
+  int side = 0;  // 1: up from lo, -1: down from hi
+  const auto narrow = [&](int ACut) {
+    if (ACut <= lo || ACut > hi) return;
+    const bool after = End(ACut - 1) < AOffset;
+    if (after) lo = ACut;
+    else hi = ACut - 1;
+    if (side == 0 || ACut == FStepLine) side = after ? 1 : -1;
+  };
+  narrow(std::min(FGap, FStepLine));
+  if (FGap != FStepLine) narrow(std::max(FGap, FStepLine));
+  const uint32_t* ends = FEnds.data() + (lo >= FGap ? FGapSize : 0);
+  const uint32_t step = lo >= FStepLine ? FStepLength : 0u;
+  const auto before = [&](int ALine) { return static_cast<int>((ends[ALine] + step) & EndMask) < AOffset; };
+  for (int d = 1; side > 0 && lo < hi; d *= 2) {
+    const int probe = std::min(hi, lo + d) - 1;
+    if (!before(probe)) {
+      hi = probe;
+      break;
+    }
+    lo = probe + 1;
+  }
+  for (int d = 1; side < 0 && lo < hi; d *= 2) {
+    const int probe = std::max(lo, hi - d);
+    if (before(probe)) {
+      lo = probe + 1;
+      break;
+    }
+    hi = probe;
+  }
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
-    if (End(mid) < AOffset)
-      lo = mid + 1;
-    else
-      hi = mid;
+    if (before(mid)) lo = mid + 1;
+    else hi = mid;
   }
   return lo;
 }
@@ -83,7 +114,7 @@ void TLineManager::MoveGap(int ALine) {
   FGap = ALine;
 }
 
-void TLineManager::AddTo(int AFrom, int ATo, uint32_t ADelta) {
+inline void TLineManager::AddTo(int AFrom, int ATo, uint32_t ADelta) {
   uint32_t* ends = FEnds.data();
   const int gap = std::clamp(FGap, AFrom, std::max(AFrom, ATo));
   for (int i = AFrom; i < gap; ++i) ends[i] += ADelta;
@@ -91,14 +122,16 @@ void TLineManager::AddTo(int AFrom, int ATo, uint32_t ADelta) {
 }
 
 void TLineManager::MoveStep(int ALine) {
-  if (FStepLength != 0 && ALine < FStepLine && FStepLine - ALine > FCount - FStepLine) {
-    // Closer to settle the shift to the end than to carry it back.
-    AddTo(FStepLine, FCount, FStepLength);
-    FStepLength = 0;
-  }
-  if (FStepLength != 0) {
-    AddTo(FStepLine, ALine, FStepLength);
-    AddTo(ALine, FStepLine, 0u - FStepLength);
+  if (FStepLength != 0 && ALine != FStepLine) {
+    if (ALine > FStepLine) {
+      AddTo(FStepLine, ALine, FStepLength);
+    } else if (FStepLine - ALine > FCount - FStepLine) {
+      // Closer to settle the shift to the end than to carry it back.
+      AddTo(FStepLine, FCount, FStepLength);
+      FStepLength = 0;
+    } else {
+      AddTo(ALine, FStepLine, 0u - FStepLength);
+    }
   }
   FStepLine = ALine;
 }

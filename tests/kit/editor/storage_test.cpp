@@ -1,6 +1,7 @@
 // The gap storage and the line index, against plain strings under random edit scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -228,7 +229,16 @@ void RunLineIndexScripts(uint32_t ASeed, int AMaxInsert, int AMaxDelete) {
         model.RawDelete(at, n);
       }
       ASSERT_EQ(KitSeqToStr(x.chars), model.Text());
-      ASSERT_EQ(test::IndexEntries(x.lines), model.Entries()) << "round " << round << " step " << step;
+      const std::vector<uint32_t> entries = model.Entries();
+      ASSERT_EQ(test::IndexEntries(x.lines), entries) << "round " << round << " step " << step;
+      // The line of an offset: the first whose end is at it or after it.
+      for (int k = 0; k < 4; ++k) {
+        const int at = static_cast<int>(rng() % (model.Len() + 1));
+        const auto line = std::find_if(entries.begin(), entries.end(), [&](uint32_t e) {
+          return static_cast<int>(e & TLineManager::EndMask) >= at;
+        });
+        ASSERT_EQ(x.lines.GetLineByOffset(at), std::min<int>(line - entries.begin(), x.lines.Count() - 1)) << at;
+      }
     }
     x.lines.Refresh();
     model.Rescan();
