@@ -344,30 +344,34 @@ void Pcre2ReplaceAll(benchmark::State& state, TKitEditSearchDirection, const TKi
   pcre2_match_data_free_16(data);
   state.counters["matches"] = benchmark::Counter(static_cast<double>(replaced), benchmark::Counter::kAvgIterations);
 }
-// Each expression's replace-all in either direction and PCRE2's, then F3 through its matches
-// in either direction, over 1 MB and 5 MB of the example: the ones of this benchmark since it
-// was written, and those that stopped over long texts (at 1 MB: \s+(.*)= and the others
-// before the last four, at 5 MB those too), one at each start of their run or line.
+// Each expression's replace-all in either direction and PCRE2's, then F3 and Shift+F3 through
+// its matches, over 1 MB and 5 MB of the example: the ones of this benchmark since it was
+// written, those that stopped over long texts (at 1 MB: \s+(.*)= and the others before
+// spaced_none, at 5 MB those up to client_line too), one at each start of their run or line, and
+// items that together take every character before a must-have literal, so that no place in
+// the text bounds a backward step's window.
 const int kGreedyRows = [] {
   const struct {
     const char* Name;
     const char16_t* Pattern;
-    bool Steps;
   } rows[] = {
-      {"eq", u"(.*)=(.*)", false},
-      {"access_rights", u".*Access.*Rights", false},
-      {"indented_eq", u"\\s*(.*)=(.*)", false},
-      {"comment", u"(.*)//(.*)", true},
-      {"value", u".*Value", true},
-      {"spaced_eq", u"\\s+(.*)=", true},
-      {"blanks_eq", u" +(.*)=", false},
-      {"class_eq", u"[ \\t]+(.*)=", false},
-      {"spaced_quote", u"\\s+(.*)\"", false},
-      {"spaced_value", u"\\s+.*Value", false},
-      {"spaced_none", u"\\s+(.*)[~^]", true},
-      {"two_or_more", u".{2,}Name", false},
-      {"trimmed_eq", u"\\s*(.*?)\\s*=\\s*(.*)", true},
-      {"client_line", u"[^\\n]*client[^\\n]*", false},
+      {"eq", u"(.*)=(.*)"},
+      {"access_rights", u".*Access.*Rights"},
+      {"indented_eq", u"\\s*(.*)=(.*)"},
+      {"comment", u"(.*)//(.*)"},
+      {"value", u".*Value"},
+      {"spaced_eq", u"\\s+(.*)="},
+      {"blanks_eq", u" +(.*)="},
+      {"class_eq", u"[ \\t]+(.*)="},
+      {"spaced_quote", u"\\s+(.*)\""},
+      {"spaced_value", u"\\s+.*Value"},
+      {"spaced_none", u"\\s+(.*)[~^]"},
+      {"two_or_more", u".{2,}Name"},
+      {"trimmed_eq", u"\\s*(.*?)\\s*=\\s*(.*)"},
+      {"client_line", u"[^\\n]*client[^\\n]*"},
+      {"to_tag", u"[^<]*<"},
+      {"to_eq", u"[^=]+="},
+      {"to_quote", u"[^\"]*\""},
   };
   using TRun = void (*)(benchmark::State&, TKitEditSearchDirection, const TKitString&);
   const auto add = [](const std::string& AName, TRun ARun, TKitEditSearchDirection ADir, const char16_t* APattern) {
@@ -380,7 +384,6 @@ const int kGreedyRows = [] {
     add(std::string("GreedyReplaceAll/") + r.Name + "_pcre2", Pcre2ReplaceAll, sdForward, r.Pattern);
   }
   for (const auto& r : rows) {
-    if (!r.Steps) continue;
     add(std::string("GreedyStepThrough/") + r.Name + "_forward", GreedyStepThrough, sdForward, r.Pattern);
     add(std::string("GreedyStepThrough/") + r.Name + "_backward", GreedyStepThrough, sdBackward, r.Pattern);
   }

@@ -346,14 +346,12 @@ int RegexStretchesBack(TKitRegExp& ARe, TKitCharSeq& AChars, int AStop, int ATo,
 // so that the text read stays within about twice the distance to the match.
 constexpr int64_t kFirstBackWindow = 256;
 
-// Puts the engine on the match (c, len) that forward steps over a range that ends at b
-// found, so that its groups describe it. The engine tries c alone, as those steps did, with
-// the same bound of the start and a cap that start never reaches: what the steps left of
-// theirs may be less than that start took, and the match is known.
-void PutEngineOn(TKitRegExp& ARe, int c, int len, int b) {
-  ARe.ShareStepCap(true, INT32_MAX);
-  const bool on = ARe.ExecStartingBy(c, -1, c, b) && ARe.GetMatchPos(0) == c && ARe.GetMatchLen(0) == len;
-  ZV_ASSERT(on);
+// Puts the engine on the match that the steps of a window found, the AIndex-th of AMatches
+// with its groups in AGroups (TSearchBackWindow), so that its groups describe it.
+void PutEngineOn(TKitRegExp& ARe, const std::vector<std::pair<int, int>>& AMatches, const std::vector<int>& AGroups,
+                 size_t AIndex) {
+  const size_t per = AGroups.size() / std::max<size_t>(1, AMatches.size());
+  ARe.SetMatch(AMatches[AIndex].first, AMatches[AIndex].second, AGroups.data() + AIndex * per);
 }
 
 // One backward step of a regular-expression search over [e, b): the last match that forward
@@ -383,7 +381,7 @@ bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool 
       if (at != m.begin()) {
         c = std::prev(at)->first;
         len = std::prev(at)->second;
-        PutEngineOn(ARe, c, len, AWindow.To);
+        PutEngineOn(ARe, m, AWindow.Groups, static_cast<size_t>(std::prev(at) - m.begin()));
         return true;
       }
     }
@@ -393,8 +391,10 @@ bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool 
   int64_t size = kFirstBackWindow;
   int limit = ASkipEmptyAtB ? b : b + 1;  // matches from here on were seen by a smaller window
   std::vector<std::pair<int, int>> found;
+  std::vector<int> groups;
   const auto onMatch = [&](int p, int l) {
     found.emplace_back(p, l);
+    ARe.AppendGroups(groups);
     return true;
   };
   for (;;) {
@@ -402,6 +402,7 @@ bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool 
     const int from = target <= e ? e : sync.AtOrBefore(static_cast<int>(std::min<int64_t>(target, limit - 1)), e);
     int passFrom = from;
     found.clear();
+    groups.clear();
     try {
       if (from == e) RegexForwardSteps(ARe, AChars, from, b, false, AOk, onMatch, limit - 1);
       else RegexStepsFrom(ARe, AChars, from, b, AOk, onMatch, limit - 1);
@@ -411,6 +412,7 @@ bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool 
           [&](int AFrom) {
             passFrom = AFrom;
             found.clear();
+            groups.clear();
           },
           onMatch, [&] { return !found.empty(); }, limit - 1);
       // The matches of a stretch that gave up lie before the place.
@@ -419,10 +421,10 @@ bool RegexBackwardStep(TKitRegExp& ARe, TKitCharSeq& AChars, int b, int e, bool 
     if (!found.empty()) {
       c = found.back().first;
       len = found.back().second;
-      PutEngineOn(ARe, c, len, b);
+      PutEngineOn(ARe, found, groups, found.size() - 1);
       AWindow.Matches = std::move(found);
+      AWindow.Groups = std::move(groups);
       AWindow.From = passFrom;
-      AWindow.To = b;
       AWindow.Valid = true;
       return true;
     }

@@ -88,8 +88,10 @@ struct TSearchBackWindow {
   bool Valid = false;
   TKey Key;
   int From = 0;  // where the forward steps began
-  int To = 0;    // where their matches had to end
   std::vector<std::pair<int, int>> Matches;  // (start, count), in text order
+  // The groups of each match in turn as the engine gave them when it found it (AppendGroups),
+  // so that a step puts the engine back on its match without running it again.
+  std::vector<int> Groups;
 };
 
 // What a state needs of its document: the engine's input and the private marker

@@ -38,12 +38,43 @@ int TLineManager::GetLineEnd(int AIdx) {
 int TLineManager::Find(int AOffset) const {
   int lo = 0;
   int hi = FCount - 1;
+  // First the stretch of lines whose entries lie together, on one side of the gap and of
+  // the step, where the last edits were; then from the side of the step, the last edit, or
+  // else of the gap, as the lines looked for are most often near them, in steps that double;
+  // last a plain search.
+  int side = 0;  // 1: up from lo, -1: down from hi
+  const auto narrow = [&](int ACut) {
+    if (ACut <= lo || ACut > hi) return;
+    const bool after = End(ACut - 1) < AOffset;
+    if (after) lo = ACut;
+    else hi = ACut - 1;
+    if (side == 0 || ACut == FStepLine) side = after ? 1 : -1;
+  };
+  narrow(std::min(FGap, FStepLine));
+  if (FGap != FStepLine) narrow(std::max(FGap, FStepLine));
+  const uint32_t* ends = FEnds.data() + (lo >= FGap ? FGapSize : 0);
+  const uint32_t step = lo >= FStepLine ? FStepLength : 0u;
+  const auto before = [&](int ALine) { return static_cast<int>((ends[ALine] + step) & EndMask) < AOffset; };
+  for (int d = 1; side > 0 && lo < hi; d *= 2) {
+    const int probe = std::min(hi, lo + d) - 1;
+    if (!before(probe)) {
+      hi = probe;
+      break;
+    }
+    lo = probe + 1;
+  }
+  for (int d = 1; side < 0 && lo < hi; d *= 2) {
+    const int probe = std::max(lo, hi - d);
+    if (before(probe)) {
+      lo = probe + 1;
+      break;
+    }
+    hi = probe;
+  }
   while (lo < hi) {
     const int mid = lo + (hi - lo) / 2;
-    if (End(mid) < AOffset)
-      lo = mid + 1;
-    else
-      hi = mid;
+    if (before(mid)) lo = mid + 1;
+    else hi = mid;
   }
   return lo;
 }
@@ -66,22 +97,41 @@ bool TLineManager::GetLineEndKind(int ALine, TKitLineSeparator& AKind) {
 
 void TLineManager::Reserve(int ALines) {
   const int cap = KitGrowCapacity(ALines, static_cast<int>(FEnds.size()));
-  if (cap >= 0) {
-    FEnds.resize(static_cast<size_t>(cap));
-    if (static_cast<size_t>(cap) * 2 < FEnds.capacity()) FEnds.shrink_to_fit();
-  }
+  if (cap < 0) return;
+  // The gap takes what the entries leave.
+  std::vector<uint32_t> ends(static_cast<size_t>(cap));
+  const int gapSize = cap - FCount;
+  std::copy(FEnds.begin(), FEnds.begin() + FGap, ends.begin());
+  std::copy(FEnds.begin() + FGap + FGapSize, FEnds.begin() + FCount + FGapSize, ends.begin() + FGap + gapSize);
+  FEnds = std::move(ends);
+  FGapSize = gapSize;
+}
+
+void TLineManager::MoveGap(int ALine) {
+  uint32_t* ends = FEnds.data();
+  if (ALine < FGap) std::copy_backward(ends + ALine, ends + FGap, ends + FGap + FGapSize);
+  else std::copy(ends + FGap + FGapSize, ends + ALine + FGapSize, ends + FGap);
+  FGap = ALine;
+}
+
+inline void TLineManager::AddTo(int AFrom, int ATo, uint32_t ADelta) {
+  uint32_t* ends = FEnds.data();
+  const int gap = std::clamp(FGap, AFrom, std::max(AFrom, ATo));
+  for (int i = AFrom; i < gap; ++i) ends[i] += ADelta;
+  for (int i = gap + FGapSize; i < ATo + FGapSize; ++i) ends[i] += ADelta;
 }
 
 void TLineManager::MoveStep(int ALine) {
-  uint32_t* ends = FEnds.data();
-  if (FStepLength != 0 && ALine < FStepLine && FStepLine - ALine > FCount - FStepLine) {
-    // Closer to settle the shift to the end than to carry it back.
-    for (int i = FStepLine; i < FCount; ++i) ends[i] += FStepLength;
-    FStepLength = 0;
-  }
-  if (FStepLength != 0) {
-    for (int i = FStepLine; i < ALine; ++i) ends[i] += FStepLength;
-    for (int i = ALine; i < FStepLine; ++i) ends[i] -= FStepLength;
+  if (FStepLength != 0 && ALine != FStepLine) {
+    if (ALine > FStepLine) {
+      AddTo(FStepLine, ALine, FStepLength);
+    } else if (FStepLine - ALine > FCount - FStepLine) {
+      // Closer to settle the shift to the end than to carry it back.
+      AddTo(FStepLine, FCount, FStepLength);
+      FStepLength = 0;
+    } else {
+      AddTo(ALine, FStepLine, 0u - FStepLength);
+    }
   }
   FStepLine = ALine;
 }
@@ -97,6 +147,8 @@ void TLineManager::Refresh() {
   FEnds.assign(1, 0);
   FStepLine = 1;
   FStepLength = 0;
+  FGap = 1;
+  FGapSize = 0;
   ContentInserted(0, FChars->Count());
 }
 
@@ -111,7 +163,7 @@ TKitLinesChange TLineManager::ContentInserted(int AStart, int ALength) {
   if (AStart > 0 && chars.GetChar(AStart) == KitLF && chars.GetChar(AStart - 1) == KitCR) {
     // The inserted LF completes the single CR that ends line a - 1.
     ZV_ASSERT(a > 0 && End(a - 1) == AStart - 1 && (Entry(a - 1) & PairBit) == 0);
-    FEnds[static_cast<size_t>(a - 1)] += PairBit;
+    Slot(a - 1) += PairBit;
     p = AStart + 1;
   }
   // One pass over the new text; the entries wait in a buffer kept between calls.
@@ -141,12 +193,12 @@ TKitLinesChange TLineManager::ContentInserted(int AStart, int ALength) {
   const int breaks = static_cast<int>(found.size());
   if (breaks > 0) {
     MoveStep(a);
-    Reserve(FCount + breaks);
-    uint32_t* ends = FEnds.data();
-    std::copy_backward(ends + a, ends + FCount, ends + FCount + breaks);
-    // The new entries are exact; the moved ones keep their pending shift.
-    std::copy(found.begin(), found.end(), ends + a);
-    FStepLine = a + breaks;
+    MoveGap(a);
+    if (FGapSize < breaks) Reserve(FCount + breaks);
+    // The new entries are exact, in the gap; the ones after them keep their pending shift.
+    std::copy(found.begin(), found.end(), FEnds.begin() + a);
+    FGap = FStepLine = a + breaks;
+    FGapSize -= breaks;
     FCount += breaks;
   }
   if (found.capacity() > 4096) found = std::vector<uint32_t>();
@@ -165,9 +217,11 @@ TKitLinesChange TLineManager::ContentDeleting(int AStart, int ALength) {
   const int d = b - a;
   if (d > 0) {
     MoveStep(b);
-    uint32_t* ends = FEnds.data();
-    std::copy(ends + b, ends + FCount, ends + a);
-    FStepLine = a;
+    // The entries of lines a to b - 1 join the gap; the ones after them keep their pending
+    // shift.
+    MoveGap(b);
+    FGap = FStepLine = a;
+    FGapSize += d;
     FCount -= d;
     Reserve(FCount);
   }

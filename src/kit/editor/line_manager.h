@@ -42,17 +42,24 @@ class TLineManager : public TObject {
   TKitLinesChange ContentDeleting(int AStart, int ALength);
 
   // The packed entry of a line: the offset of its end, with PairBit for a CR LF end.
-  uint32_t Entry(int ALine) const {
-    return FEnds[static_cast<size_t>(ALine)] + (ALine >= FStepLine ? FStepLength : 0u);
-  }
+  uint32_t Entry(int ALine) const { return Slot(ALine) + (ALine >= FStepLine ? FStepLength : 0u); }
 
  private:
+  uint32_t& Slot(int ALine) { return FEnds[static_cast<size_t>(ALine + (ALine >= FGap ? FGapSize : 0))]; }
+  const uint32_t& Slot(int ALine) const {
+    return FEnds[static_cast<size_t>(ALine + (ALine >= FGap ? FGapSize : 0))];
+  }
   int End(int ALine) const { return static_cast<int>(Entry(ALine) & EndMask); }
   int StartOf(int ALine) const;
   int Find(int AOffset) const;
+  // Room for ALines entries, and no more than a few times that.
   void Reserve(int ALines);
   // Makes the pending shift start at ALine.
   void MoveStep(int ALine);
+  // ADelta added to the entries of lines AFrom to ATo - 1.
+  void AddTo(int AFrom, int ATo, uint32_t ADelta);
+  // Puts the gap before the entry of ALine.
+  void MoveGap(int ALine);
   // Every entry from ALine on moves by ADelta.
   void AddFrom(int ALine, int ADelta);
 
@@ -64,6 +71,12 @@ class TLineManager : public TObject {
   std::vector<uint32_t> FEnds;
   int FStepLine = 1;
   uint32_t FStepLength = 0;
+  // FEnds has a gap of FGapSize unused entries before the entry of line FGap, where the
+  // last edit that added or removed lines left it: the entries of the lines a replace-all
+  // removes or adds go and come there, and the ones after it move only as far as the next
+  // such edit, where they moved up to the end of the text at each one.
+  int FGap = 1;
+  int FGapSize = 0;
   std::vector<uint32_t> FScratch;
   TKitCharSeq* FChars;
 };

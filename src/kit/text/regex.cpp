@@ -468,6 +468,22 @@ TKitString TKitRegExp::GetMatch(int Idx) {
   return r;
 }
 
+void TKitRegExp::AppendGroups(std::vector<int>& AGroups) const {
+  for (size_t i = 1; i < static_cast<size_t>(FSubexpCount); ++i) {
+    AGroups.push_back(FStartp[i]);
+    AGroups.push_back(FEndp[i]);
+  }
+}
+
+void TKitRegExp::SetMatch(int AStart, int ALength, const int* AGroups) {
+  FStartp[0] = AStart;
+  FEndp[0] = AStart + ALength;
+  for (size_t i = 1; i < static_cast<size_t>(FSubexpCount); ++i, AGroups += 2) {
+    FStartp[i] = AGroups[0];
+    FEndp[i] = AGroups[1];
+  }
+}
+
 int TKitRegExp::MatchCount() const {
   int n = 0;
   for (int i = 1; i < FSubexpCount; ++i)

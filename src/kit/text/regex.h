@@ -223,6 +223,12 @@ class TKitRegExp : public TObject {
   int GetMatchLen(int Idx) const;
   TKitString GetMatch(int Idx);
   int MatchCount() const;
+  // The groups after group 0 of the last match, the start and the end of each in turn (-1
+  // for one that did not take part), appended to AGroups; SetMatch makes such a record, with
+  // group 0 at AStart over ALength codes, the engine's match again: a caller that keeps the
+  // matches it found puts the engine back on one without running it.
+  void AppendGroups(std::vector<int>& AGroups) const;
+  void SetMatch(int AStart, int ALength, const int* AGroups);
 
   // The template with $n, ${n}, $& replaced by groups of the current match; backslash
   // escapes as in expressions.
@@ -339,6 +345,8 @@ class TKitRegExp : public TObject {
   int LineEnd(int APos);
   bool LeadingRepeatTakes(int APos);
   int FirstUntaken(int APos, int AEnd);
+  int MustHaveAt(int AFrom, int AStartEnd);
+  bool MustHaveBefore(int AOffset, int AEnd);
   void AbandonMatch();
   bool MatchPrim(int AStart);
   bool PassesFirstChar(int APos);

@@ -741,10 +741,43 @@ void TKitRegExp::AbandonMatch() {
 // The first position from APos on, before AEnd, whose code no node takes; AEnd when none:
 // no match that starts by APos goes past it. The codes read count as steps.
 int TKitRegExp::FirstUntaken(int APos, int AEnd) {
-  int p = APos;
-  while (p < AEnd && CanConsume(FInput->GetCode(p))) ++p;
-  FSteps += p - APos;
-  return p;
+  if (APos >= AEnd) return APos;
+  bool atEnd;
+  // The answers CanConsume keeps for the codes below 256, read here without a call.
+  const int n = CountCodes(*FInput, APos, AEnd - APos, AEnd, atEnd, [this](int32_t c) {
+    const int8_t known = static_cast<uint32_t>(c) < FTaken.size() ? FTaken[static_cast<size_t>(c)] : 0;
+    return known ? known == 1 : CanConsume(c);
+  });
+  FSteps += n;
+  return APos + n;
+}
+
+// Where the must-have literal first begins over [AFrom, AStartEnd), -1 when it does not; the
+// codes read count as steps.
+int TKitRegExp::MustHaveAt(int AFrom, int AStartEnd) {
+  const int at = FindLiteral(FMustSearch, AFrom, AStartEnd);
+  FSteps += std::max(0, (at < 0 ? AStartEnd : at) - AFrom);
+  return at;
+}
+
+// Whether the must-have literal begins where a match from AOffset on that starts by the last
+// start could hold it: before AEnd, and past the last start before the first code that no node
+// takes, as such a match ends before that code. Past the last start the literal is looked for
+// a stretch at a time, each twice as long as the one before, and the codes before it are read
+// for one that no node takes: a search whose literal stands near its start reads about that
+// far, even where every code up to AEnd is taken. The codes read count as steps.
+bool TKitRegExp::MustHaveBefore(int AOffset, int AEnd) {
+  if (MustHaveAt(AOffset, FLastStart) >= 0) return true;
+  for (int from = std::max(AOffset, FLastStart), size = 64; from < AEnd; size = std::min(2 * size, 1 << 20)) {
+    const int to = static_cast<int>(std::min<int64_t>(AEnd, int64_t{from} + size));
+    const int at = MustHaveAt(from, to);
+    // The literal's first code is taken, by the literal.
+    const int before = at >= 0 ? at : to;
+    if (FirstUntaken(from, before) < before) return false;
+    if (at >= 0) return true;
+    from = to;
+  }
+  return false;
 }
 
 // Where the line of APos ends: the first line separator from there, or the head of a pair
@@ -925,14 +958,11 @@ bool TKitRegExp::Search(int AOffset) {
 
   // A search that finds nothing could always find a match in more codes.
   FNeedMore = true;
-  // Every match holds the must-have literal, whatever the start node, and one that starts
-  // by the last start ends before the first code after it that no node takes.
+  // Every match holds the must-have literal, whatever the start node, before the range's end
+  // and the end a match must end by.
   if (FRegmustExact >= 0) {
-    int end = std::min(FInputEnd, FEndBy);
-    if (FLastStart < end) end = FirstUntaken(FLastStart, end);
-    const int at = FindLiteral(FMustSearch, AOffset, end);
-    FSteps += (at < 0 ? end : at) - AOffset;
-    if (at < 0) return false;
+    const int end = std::min(FInputEnd, FEndBy);
+    if (FLastStart < end ? !MustHaveBefore(AOffset, end) : MustHaveAt(AOffset, end) < 0) return false;
   }
   FNeedMore = false;
   const int lastStart = std::min(FInputEnd, FLastStart);

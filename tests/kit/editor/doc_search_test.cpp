@@ -481,6 +481,44 @@ TEST(DocSearchTest, BackwardStepsVisitTheForwardMatchesInReverse) {
   EXPECT_EQ(AllMatches(d.doc, 5, sdBackward, {soRegexp}, u"a*"), Matches(forward.rbegin(), forward.rend()));
 }
 
+// Every match of the forward steps with all its groups, (start, end) of each in turn.
+std::vector<std::vector<int>> MatchesWithGroups(TKitEditDocument& ADoc, TKitEditSearchDirection ADir,
+                                                TKitEditSearchOptions AOpts, const TKitString& APattern) {
+  std::vector<std::vector<int>> r;
+  auto st = ADoc.FindPatternFirst(ADir == sdBackward ? ADoc.CharsCount() : 0, -1, ADir, AOpts, APattern);
+  for (bool found = st != nullptr; found && r.size() <= 10'000; found = ADoc.FindPatternNext(*st)) {
+    const TKitRegExp& re = *st->FoundRegex;
+    std::vector<int>& m = r.emplace_back(std::vector<int>{st->FoundSegment.Start, st->FoundSegment.Count});
+    for (int i = 0; i < re.CompiledSubExpCount(); ++i) {
+      m.push_back(re.GetMatchPos(i));
+      m.push_back(re.GetMatchLen(i));
+    }
+  }
+  return r;
+}
+
+TEST(DocSearchTest, BackwardStepsGiveTheForwardMatchesWithTheirGroups) {
+  // A step back through the matches that a window's forward steps found puts the engine on
+  // its match with the groups those steps gave it, among them matches that take every
+  // character up to the window's end and a must-have literal far after their start.
+  const char16_t* const more[] = {u"[^=]+=", u"([^<]*)<", u"(x)?([^\"]*)\"", u"(a)|(b)|(\\s)"};
+  std::vector<TKitString> patterns(std::begin(kBackwardPatterns), std::end(kBackwardPatterns));
+  patterns.insert(patterns.end(), std::begin(more), std::end(more));
+  std::vector<TKitString> texts = BackwardTexts();
+  texts.push_back(u"a=b<c\"d\"=" + TKitString(700, u'e') + u"<x\"=\r\n" + PiecesText(3, 300) + u"=\"<");
+  for (const TKitString& text : texts) {
+    Doc d(text);
+    for (const TKitString& pattern : patterns) {
+      for (const TKitEditSearchOptions opts : {TKitEditSearchOptions{soRegexp}, {soRegexp, soWholeWords}}) {
+        const auto forward = MatchesWithGroups(d.doc, sdForward, opts, pattern);
+        const auto backward = MatchesWithGroups(d.doc, sdBackward, opts, pattern);
+        EXPECT_EQ(backward, decltype(forward)(forward.rbegin(), forward.rend()))
+            << Narrow(pattern) << " in " << Narrow(text.substr(0, 40));
+      }
+    }
+  }
+}
+
 TEST(DocSearchTest, ABackwardStepAfterAChangeFindsWhatTheChangedTextHolds) {
   // The second step from 6 finds the matches of the text and the separators as they are
   // then, not those the first step kept from before the change.

@@ -1,6 +1,7 @@
 // The gap storage and the line index, against plain strings under random edit scripts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -192,9 +193,10 @@ TEST(LineIndexTest, LinesAndLineEnds) {
 
 // Random scripts over texts rich in CR and LF, never cutting a pair the index holds (the
 // document's rewriting sees to that): the index equals the model's entries throughout,
-// and a rebuild equals a fresh scan of the text.
-TEST(LineIndexTest, RandomScriptsMatchTheModel) {
-  std::mt19937 rng(11);
+// and a rebuild equals a fresh scan of the text. Insertions of up to AMaxInsert
+// characters, deletions of up to AMaxDelete.
+void RunLineIndexScripts(uint32_t ASeed, int AMaxInsert, int AMaxDelete) {
+  std::mt19937 rng(ASeed);
   const char16_t alphabet[] = {u'a', u'b', u'\r', u'\n', u'\r', u'\n'};
   for (int round = 0; round < 40; ++round) {
     Indexed x;
@@ -207,7 +209,7 @@ TEST(LineIndexTest, RandomScriptsMatchTheModel) {
     for (int step = 0; step < 200; ++step) {
       const int len = model.Len();
       if (len == 0 || rng() % 2 == 0) {
-        TKitString text(rng() % 6 + 1, u'a');
+        TKitString text(rng() % AMaxInsert + 1, u'a');
         for (auto& c : text) c = alphabet[rng() % 6];
         int at = static_cast<int>(rng() % (len + 1));
         if (at > 0 && at < len && model.Text()[at - 1] == u'\r' && model.Text()[at] == u'\n' &&
@@ -217,7 +219,7 @@ TEST(LineIndexTest, RandomScriptsMatchTheModel) {
         model.RawInsert(at, text);
       } else {
         const int at = static_cast<int>(rng() % len);
-        const int n = static_cast<int>(rng() % std::min(8, len - at) + 1);
+        const int n = static_cast<int>(rng() % std::min(AMaxDelete, len - at) + 1);
         auto pairAt = [&](int cr) {
           return cr >= 0 && cr + 1 < len && model.Text()[cr] == u'\r' && model.Text()[cr + 1] == u'\n' &&
                  (x.lines.Entry(x.lines.GetLineByOffset(cr)) & TLineManager::PairBit);
@@ -227,13 +229,29 @@ TEST(LineIndexTest, RandomScriptsMatchTheModel) {
         model.RawDelete(at, n);
       }
       ASSERT_EQ(KitSeqToStr(x.chars), model.Text());
-      ASSERT_EQ(test::IndexEntries(x.lines), model.Entries()) << "round " << round << " step " << step;
+      const std::vector<uint32_t> entries = model.Entries();
+      ASSERT_EQ(test::IndexEntries(x.lines), entries) << "round " << round << " step " << step;
+      // The line of an offset: the first whose end is at it or after it.
+      for (int k = 0; k < 4; ++k) {
+        const int at = static_cast<int>(rng() % (model.Len() + 1));
+        const auto line = std::find_if(entries.begin(), entries.end(), [&](uint32_t e) {
+          return static_cast<int>(e & TLineManager::EndMask) >= at;
+        });
+        ASSERT_EQ(x.lines.GetLineByOffset(at), std::min<int>(line - entries.begin(), x.lines.Count() - 1)) << at;
+      }
     }
     x.lines.Refresh();
     model.Rescan();
     ASSERT_EQ(test::IndexEntries(x.lines), model.Entries());
   }
 }
+
+TEST(LineIndexTest, RandomScriptsMatchTheModel) { RunLineIndexScripts(11, 6, 8); }
+
+// Edits that add or remove hundreds of lines at once, so that the entries around the gap
+// the index keeps where its last such edit was grow into a larger array and shrink into a
+// smaller one.
+TEST(LineIndexTest, LongEditsMatchTheModel) { RunLineIndexScripts(12, 900, 1200); }
 
 }  // namespace
 }  // namespace zv

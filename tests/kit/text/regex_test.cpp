@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "kit/text/unicode.h"
 
@@ -512,6 +513,52 @@ TEST(KitRegExp, ALastStartBoundsWhereAMatchBegins) {
   anchored.SetInputText(u"ab");
   EXPECT_FALSE(anchored.ExecStartingBy(2, -1, 1));
   EXPECT_TRUE(anchored.ExecStartingBy(2, -1, 2));
+}
+
+// A search for a match that starts by a last start reads past it for the must-have literal,
+// and for a code that no node takes before the literal, a stretch at a time: wherever the two
+// stand past the last start, before, at or after the ends of those stretches, it finds the
+// match of the first start from which an anchored attempt finds one.
+TEST(KitRegExp, TheMustHaveLiteralPastTheLastStart) {
+  struct Row {
+    const char16_t* Pattern;
+    const char16_t* Literal;  // what the subject holds of the literal
+    char16_t Untaken;         // a code no node takes, 0 for none
+  };
+  const Row rows[] = {{u"[^=]+=", u"=", 0},
+                      {u"[^=\\n]+=", u"=", u'\n'},
+                      {u"\\w+==", u"==", u' '},
+                      {u"[^<]*<a", u"<a", 0},
+                      {u"x[^=]*=", u"=", 0}};
+  const int lastStart = 5;
+  for (const Row& row : rows) {
+    TKitRegExp anchored;
+    anchored.SetModifierA(true);
+    anchored.SetExpression(row.Pattern);
+    TKitRegExp r;
+    r.SetExpression(row.Pattern);
+    for (const int literal : {1, 2, 63, 64, 65, 191, 192, 193, 449, 450}) {
+      std::vector<int> untakenAt = {-1};
+      if (row.Untaken) untakenAt = {0, literal / 2, literal - 1, literal + 1};
+      for (const int untaken : untakenAt) {
+        TKitString subject(static_cast<size_t>(lastStart + literal + 8), u'x');
+        subject.replace(static_cast<size_t>(lastStart - 1 + literal), TKitString(row.Literal).size(), row.Literal);
+        if (untaken >= 0) subject[static_cast<size_t>(lastStart - 1 + untaken)] = row.Untaken;
+        anchored.SetInputText(subject);
+        r.SetInputText(subject);
+        std::string expected = "none";
+        for (int s = 1; s <= lastStart; ++s)
+          if (anchored.Exec(s)) {
+            expected = std::to_string(s) + ":" + std::to_string(anchored.GetMatchLen(0));
+            break;
+          }
+        const bool found = r.ExecStartingBy(1, -1, lastStart);
+        EXPECT_EQ(found ? std::to_string(r.GetMatchPos(0)) + ":" + std::to_string(r.GetMatchLen(0)) : "none",
+                  expected)
+            << A(row.Pattern) << " literal " << literal << " untaken " << untaken;
+      }
+    }
+  }
 }
 
 TEST(KitRegExp, CodesNoMatchCanHold) {
