@@ -306,6 +306,21 @@ void GreedyReplaceAll(benchmark::State& state, TKitEditSearchDirection ADirectio
   state.counters["matches"] = benchmark::Counter(static_cast<double>(replaced), benchmark::Counter::kAvgIterations);
   state.counters["stopped"] = benchmark::Counter(static_cast<double>(stopped), benchmark::Counter::kAvgIterations);
 }
+// Undo of a replace-all, one step: the inverse edits run from the last match back in
+// either order the replace-all made them, and give the text its length back.
+void UndoReplaceAll(benchmark::State& state, TKitEditSearchDirection ADirection, const TKitString& APattern) {
+  TKitEditDocument& doc = Example(static_cast<int>(state.range(0)));
+  for (auto _ : state) {
+    state.PauseTiming();
+    doc.ReplacePatternAll(ADirection == sdBackward ? doc.CharsCount() : 0, -1, ADirection, {soRegexp}, u"X",
+                          APattern, nullptr);
+    state.ResumeTiming();
+    doc.Undo();
+    state.PauseTiming();
+    doc.ClearUndo();
+    state.ResumeTiming();
+  }
+}
 void GreedyStepThrough(benchmark::State& state, TKitEditSearchDirection ADirection, const TKitString& APattern) {
   TKitEditDocument& doc = Example(static_cast<int>(state.range(0)));
   int64_t matches = 0, stopped = 0;
@@ -382,6 +397,13 @@ const int kGreedyRows = [] {
     add(std::string("GreedyReplaceAll/") + r.Name + "_forward", GreedyReplaceAll, sdForward, r.Pattern);
     add(std::string("GreedyReplaceAll/") + r.Name + "_backward", GreedyReplaceAll, sdBackward, r.Pattern);
     add(std::string("GreedyReplaceAll/") + r.Name + "_pcre2", Pcre2ReplaceAll, sdForward, r.Pattern);
+  }
+  for (const char* name : {"eq", "value", "to_tag"}) {
+    for (const auto& r : rows) {
+      if (std::string(r.Name) != name) continue;
+      add(std::string("UndoReplaceAll/") + r.Name + "_forward", UndoReplaceAll, sdForward, r.Pattern);
+      add(std::string("UndoReplaceAll/") + r.Name + "_backward", UndoReplaceAll, sdBackward, r.Pattern);
+    }
   }
   for (const auto& r : rows) {
     add(std::string("GreedyStepThrough/") + r.Name + "_forward", GreedyStepThrough, sdForward, r.Pattern);

@@ -64,15 +64,19 @@ char16_t* TGapStorage::OpenAt(int AIdx, int ACount) {
   KitCheckTextGrowth(FCount, ACount);
   MoveGap(AIdx);
   if (FGapEnd - FGapStart < ACount) {
-    // Grown by half again when full (or cut when four times too large), with a whole
-    // gap after the new text. A text put into an empty storage (a load, a refresh) is
-    // mostly read: it gets just the gap, and grows by half at the first edit beyond it.
+    // Grown by half again when full (or cut when four times too large). A text put into
+    // an empty storage (a load, a refresh) is mostly read: it gets just the gap, and grows
+    // by half at the first edit beyond it. Every spare unit goes to the gap: one opened
+    // only just wide enough had the whole tail moved again a few edits later, as when the
+    // undo of a replace-all puts longer text back at each match from the last one down.
     const int64_t need = static_cast<int64_t>(FCount) + ACount + FGapSize;
-    const int gapEnd = AIdx + ACount + FGapSize;
-    if (FCapacity <= need || FCapacity / (need + 1) > 4)
-      Reallocate(FCount == 0 ? need : 3 * need / 2, gapEnd);
-    else
-      MoveTail(gapEnd);
+    const int tail = FCount - FGapStart;
+    if (FCapacity <= need || FCapacity / (need + 1) > 4) {
+      const int64_t length = FCount == 0 ? need : 3 * need / 2;
+      Reallocate(length, static_cast<int>(length - tail));
+    } else {
+      MoveTail(FCapacity - tail);
+    }
   }
   return FArr.get() + AIdx;
 }

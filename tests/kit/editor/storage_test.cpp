@@ -38,6 +38,15 @@ TEST(GapStorageTest, GrowsWithAFullGapAndShrinksOnlyWhenMostlyEmpty) {
   EXPECT_EQ(KitSeqToStr(s), TKitString(10, u'b'));
   EXPECT_EQ(s.Capacity(), 10 + 1024);
 
+  // Longer text put back at each place from the last one down, as an undo of a replace-all
+  // does: every spare unit is the gap's, so the text after it moves only when the array grows.
+  TGapStorage back(16);
+  InsertStr(back, 0, TKitString(2000, u'x'));
+  for (int at = 2000; at > 0; at -= 40) {
+    InsertStr(back, at, TKitString(37, u'y'));
+    EXPECT_EQ(back.GapEnd() + back.Count() - back.GapStart(), back.Capacity()) << "at " << at;
+  }
+
   TGapStorage small(10);
   InsertStr(small, 0, u"abcdefghij");
   const int cap = small.Capacity();
