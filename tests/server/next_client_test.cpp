@@ -53,17 +53,10 @@ int SentAfterDrop(const std::vector<std::string>& Lines, int Drop, const std::fu
   return n;
 }
 
-// The blocks the server logged as sent after the Drop-th "*** Disconnected" line; -1 when
-// there is no such line.
-int BlocksSentAfterDrop(const std::vector<std::string>& Lines, int Drop) {
-  return SentAfterDrop(Lines, Drop, [](const std::string& l) {
-    return l.find("GBT ") != std::string::npos && l.find("Sent  L=") != std::string::npos;
-  });
-}
-
-// The same counted by the blocks the wrapper took to send, once they were the TCP layer's:
-// the block transfer logs a block before it hands it over, so a window sent again as its
-// client leaves may be logged after the drop and then refused, reaching nobody.
+// The blocks the wrapper took to send after the Drop-th "*** Disconnected" line, once they
+// were the TCP layer's; -1 when there is no such line. The block transfer logs a block
+// before it hands it over, so a window sent again as its client leaves may be logged after
+// the drop and then refused, reaching nobody.
 int BlocksTakenAfterDrop(const std::vector<std::string>& Lines, int Drop) {
   return SentAfterDrop(Lines, Drop, [](const std::string& l) {
     const size_t length = l.find("Wrapper: Sent ");
@@ -72,6 +65,15 @@ int BlocksTakenAfterDrop(const std::vector<std::string>& Lines, int Drop) {
     const size_t apdu = l.find(' ', l.find("Len=", length));
     return apdu != std::string::npos && l.compare(apdu + 1, 2, "E0") == 0;
   });
+}
+
+// The blocks of general block transfer that reached a client over HDLC: the I frames it
+// read whose APDU, after the LLC header, is one.
+int BlocksRead(const THdlcClient& Client) {
+  int n = 0;
+  for (const PduStr& info : Client.InfoRead)
+    if (info.compare(0, kResponseLLC.size(), kResponseLLC) == 0 && IsBlock(info.substr(kResponseLLC.size()))) ++n;
+  return n;
 }
 
 class NextClientOverHdlc : public TBlockTransferLineTest {};
@@ -94,6 +96,7 @@ TEST_F(NextClientOverHdlc, MeetsNothingOfTheBlocksOfTheClientBefore) {
       ASSERT_FALSE(first.LB);
       const TGBT second = BlockOf(reader.Request(Acknowledgement(1, 1, window)));
       ASSERT_EQ(second.BN, 2);
+      ASSERT_EQ(BlocksRead(reader), 2);  // the blocks the count below looks for
       std::this_thread::sleep_for(std::chrono::milliseconds(kSilentMs));
       const int drops = Log().CountOf("*** Disconnected");
       if (disc) reader.Disconnect();
@@ -104,10 +107,10 @@ TEST_F(NextClientOverHdlc, MeetsNothingOfTheBlocksOfTheClientBefore) {
       EXPECT_NE(Flat(AnswerXml(aare)).find(kAccepted), std::string::npos) << AnswerXml(aare);
       EXPECT_NE(next.RequestXml(SerialNumberGet()).find(kSerialNumber), std::string::npos);
       next.Disconnect();
+      // The public client proposed no block transfer: a block on its line would be the
+      // reader's.
+      EXPECT_EQ(BlocksRead(next), 0);
       ASSERT_TRUE(Log().WaitForCount("*** Disconnected", drops + 2));
-      // The public client proposed no block transfer: every block after the reader's drop
-      // would be the reader's.
-      EXPECT_EQ(BlocksSentAfterDrop(Log().Lines(), drops + 1), 0);
     }
   }
 }
