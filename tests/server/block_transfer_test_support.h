@@ -18,7 +18,7 @@
 #include "support/test_client.h"
 #include "support/test_server.h"
 
-namespace zv::test {
+namespace zv::test::blocktransfer {
 
 // The receive time-out of the sessions here.
 inline constexpr int kTimeoutMs = 200;
@@ -103,4 +103,4 @@ class TBlockTransferLineTest : public ::testing::Test {
   std::unique_ptr<TLogOnFailure> Dump;
 };
 
-}  // namespace zv::test
+}  // namespace zv::test::blocktransfer

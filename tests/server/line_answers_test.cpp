@@ -17,6 +17,7 @@
 
 using namespace zv;
 using namespace zv::test;
+using namespace zv::test::blocktransfer;
 
 namespace {
 

@@ -32,6 +32,7 @@
 
 using namespace zv;
 using namespace zv::test;
+using namespace zv::test::blocktransfer;
 
 namespace {
 
