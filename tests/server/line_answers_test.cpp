@@ -4,87 +4,30 @@
 // next client is served.
 #include <gtest/gtest.h>
 
-#include <cstdio>
+#include <cstdint>
 #include <initializer_list>
 #include <random>
-#include <memory>
 #include <string>
-#include <vector>
 
-#include "apdu/apdu_views.h"
-#include "apdu/cosem_pdu.h"
-#include "foundation/globals.h"
+#include "server/block_transfer_test_support.h"
 #include "server/gbt.h"
 #include "support/hdlc_client.h"
-#include "support/hdlc_test_server.h"
 #include "support/serial_test_support.h"
 #include "support/test_client.h"
-#include "support/test_server.h"
 
 using namespace zv;
 using namespace zv::test;
+using namespace zv::test::blocktransfer;
 
 namespace {
 
-// The receive time-out of the sessions here.
-constexpr int kTimeoutMs = 200;
 // How long a client waits for each frame of the server: generous, as time is not tested.
 constexpr int kResponseMs = 5000;
 // The server speaks only when polled: a line whose client had each frame answered is quiet.
 constexpr int kQuietMs = 50;
 
-const char* const kAccepted = "<AssociationResult Value=\"00\" />";
-const char* const kSerialNumber = "\\12345678";
-
-// The example meter with general block transfer in the conformance of every association.
-std::string MeterWithBlockTransfer() {
-  std::string m = ExampleMeter();
-  const std::string bit = "<ConformanceBit Name=\"BlockTransferWithGetOrRead\" />";
-  const std::string more = bit + "<ConformanceBit Name=\"GeneralBlockTransfer\" />";
-  for (size_t at = m.find(bit); at != std::string::npos; at = m.find(bit, at + more.size())) m.replace(at, bit.size(), more);
-  return m;
-}
-
-TAarqOptions BlockAarq() {
-  TAarqOptions o;
-  o.MaxPduSize = 128;
-  o.Conformance = {"Get", "Set", "Action", "SelectiveAccess", "BlockTransferWithGetOrRead", "GeneralBlockTransfer"};
-  return o;
-}
-
-std::string SerialNumberGet() { return GetXml(1, "0000600100FF", 2); }
-
-// Prints the session's log when the test has failed.
-class TLogOnFailure {
- public:
-  explicit TLogOnFailure(TLogPump& Log) : FLog(Log) {}
-  ~TLogOnFailure() {
-    if (!::testing::Test::HasFailure()) return;
-    std::string text;
-    for (const std::string& l : FLog.Lines()) text += l + "\n";
-    std::fprintf(stderr, "The session's log:\n%s", text.c_str());
-  }
-
- private:
-  TLogPump& FLog;
-};
-
-class LineAnswers : public ::testing::Test {
+class LineAnswers : public TBlockTransferLineTest {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(Line.Valid());
-    const TSettings settings = {{"EDITReceiveTimeout", std::to_string(kTimeoutMs)}};
-    Server = std::make_unique<THdlcServer>(Line.SlaveName, &settings, MeterWithBlockTransfer());
-    ASSERT_TRUE(Server->Start());
-    Dump = std::make_unique<TLogOnFailure>(Server->Log());
-  }
-  void TearDown() override {
-    if (!Server) return;
-    EXPECT_TRUE(Server->Stop());
-    Dump.reset();
-  }
-  TLogPump& Log() { return Server->Log(); }
-
   // A fresh client links up, associates and reads the serial number.
   void NextClientIsServed() {
     THdlcClient next(Line);
@@ -96,10 +39,6 @@ class LineAnswers : public ::testing::Test {
     const std::string serial = next.RequestXml(SerialNumberGet());
     EXPECT_NE(serial.find(kSerialNumber), std::string::npos) << serial;
   }
-
-  Pty Line;
-  std::unique_ptr<THdlcServer> Server;
-  std::unique_ptr<TLogOnFailure> Dump;
 };
 
 }  // namespace
@@ -125,24 +64,6 @@ TEST_F(LineAnswers, ABlockThatStartsNoRequestGetsRR) {
     NextClientIsServed();
   }
 }
-
-namespace {
-
-PduStr ObjectListGet() { return ApduFromXml(GetXml(15, "0000280000FF", 2)); }
-
-// The block an APDU carries; BN -1 when it carries none.
-TGBT BlockOf(const PduStr& Apdu) {
-  TGBT g;
-  g.BN = -1;
-  if (!Apdu.empty() && static_cast<uint8_t>(Apdu[0]) == 0xE0)
-    TGBTProtocol::GeneralBlockTransferToGBT(TCOSEMPDUHelper::AsGeneralBlockTransfer(*TCOSEMPDUHelper::MakeFromPdu(Apdu)),
-                                            g);
-  return g;
-}
-
-PduStr Encoded(const TGBT& g) { return TGeneralBlockTransferHelper::MakeAPDU(g)->Encode(); }
-
-}  // namespace
 
 // A client takes block 1 of a long answer, acknowledges it with a window of 2 or 3, reads
 // block 2 and sends a request instead of polling for the rest of the window: the first

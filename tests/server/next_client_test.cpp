@@ -7,7 +7,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -18,11 +17,11 @@
 #include <utility>
 #include <vector>
 
-#include "apdu/apdu_views.h"
 #include "apdu/cosem_pdu.h"
 #include "foundation/globals.h"
 #include "foundation/ini_file.h"
 #include "server/application_process.h"
+#include "server/block_transfer_test_support.h"
 #include "server/gbt.h"
 #include "server/settings.h"
 #include "support/hdlc_client.h"
@@ -33,52 +32,13 @@
 
 using namespace zv;
 using namespace zv::test;
+using namespace zv::test::blocktransfer;
 
 namespace {
 
-// The receive time-out of the sessions here: a client silent for longer has fallen silent.
-constexpr int kTimeoutMs = 200;
+// A client silent for longer than the receive time-out has fallen silent.
 constexpr int kSilentMs = 3 * kTimeoutMs;
 
-const char* const kAccepted = "<AssociationResult Value=\"00\" />";
-const char* const kSerialNumber = "\\12345678";
-
-// The example meter with general block transfer in the conformance of every association.
-std::string MeterWithBlockTransfer() {
-  std::string m = ExampleMeter();
-  const std::string bit = "<ConformanceBit Name=\"BlockTransferWithGetOrRead\" />";
-  const std::string more = bit + "<ConformanceBit Name=\"GeneralBlockTransfer\" />";
-  for (size_t at = m.find(bit); at != std::string::npos; at = m.find(bit, at + more.size())) m.replace(at, bit.size(), more);
-  return m;
-}
-
-// The reader (client 32, its password) or the public client (16), with general block
-// transfer and APDUs of at most 128 octets proposed.
-TAarqOptions BlockAarq(bool Reader) {
-  TAarqOptions o;
-  o.MaxPduSize = 128;
-  o.Conformance = {"Get", "Set", "Action", "SelectiveAccess", "BlockTransferWithGetOrRead", "GeneralBlockTransfer"};
-  if (Reader) {
-    o.Mechanism = "LOW_SECURITY";
-    o.AuthenticationBit = true;
-    o.AuthenticationValue = "12345678";
-  }
-  return o;
-}
-
-PduStr ObjectListGet() { return ApduFromXml(GetXml(15, "0000280000FF", 2)); }
-
-bool IsBlock(const PduStr& Apdu) { return !Apdu.empty() && static_cast<uint8_t>(Apdu[0]) == 0xE0; }
-// The block an APDU carries; BN -1 when it carries none.
-TGBT BlockOf(const PduStr& Apdu) {
-  TGBT g;
-  g.BN = -1;
-  if (IsBlock(Apdu))
-    TGBTProtocol::GeneralBlockTransferToGBT(TCOSEMPDUHelper::AsGeneralBlockTransfer(*TCOSEMPDUHelper::MakeFromPdu(Apdu)),
-                                            g);
-  return g;
-}
-PduStr Encoded(const TGBT& g) { return TGeneralBlockTransferHelper::MakeAPDU(g)->Encode(); }
 // The client's acknowledgement of the server's block BNA, with the client's window: its
 // block BN, which has no data and ends the client's side.
 PduStr Acknowledgement(int BN, int BNA, int Window) { return Encoded(TGBT{true, false, Window, BN, BNA, PduStr()}); }
@@ -94,17 +54,10 @@ int SentAfterDrop(const std::vector<std::string>& Lines, int Drop, const std::fu
   return n;
 }
 
-// The blocks the server logged as sent after the Drop-th "*** Disconnected" line; -1 when
-// there is no such line.
-int BlocksSentAfterDrop(const std::vector<std::string>& Lines, int Drop) {
-  return SentAfterDrop(Lines, Drop, [](const std::string& l) {
-    return l.find("GBT ") != std::string::npos && l.find("Sent  L=") != std::string::npos;
-  });
-}
-
-// The same counted by the blocks the wrapper took to send, once they were the TCP layer's:
-// the block transfer logs a block before it hands it over, so a window sent again as its
-// client leaves may be logged after the drop and then refused, reaching nobody.
+// The blocks the wrapper took to send after the Drop-th "*** Disconnected" line, once they
+// were the TCP layer's; -1 when there is no such line. The block transfer logs a block
+// before it hands it over, so a window sent again as its client leaves may be logged after
+// the drop and then refused, reaching nobody.
 int BlocksTakenAfterDrop(const std::vector<std::string>& Lines, int Drop) {
   return SentAfterDrop(Lines, Drop, [](const std::string& l) {
     const size_t length = l.find("Wrapper: Sent ");
@@ -115,43 +68,16 @@ int BlocksTakenAfterDrop(const std::vector<std::string>& Lines, int Drop) {
   });
 }
 
-// Prints the session's log when the test has failed, for the reader of a rare failure.
-class TLogOnFailure {
- public:
-  explicit TLogOnFailure(TLogPump& Log) : FLog(Log) {}
-  ~TLogOnFailure() {
-    if (!::testing::Test::HasFailure()) return;
-    std::string text;
-    for (const std::string& l : FLog.Lines()) text += l + "\n";
-    std::fprintf(stderr, "The session's log:\n%s", text.c_str());
-  }
+// The blocks of general block transfer that reached a client over HDLC: the I frames it
+// read whose APDU, after the LLC header, is one.
+int BlocksRead(const THdlcClient& Client) {
+  int n = 0;
+  for (const PduStr& info : Client.InfoRead)
+    if (info.compare(0, kResponseLLC.size(), kResponseLLC) == 0 && IsBlock(info.substr(kResponseLLC.size()))) ++n;
+  return n;
+}
 
- private:
-  TLogPump& FLog;
-};
-
-// A session on a pseudo-terminal serving the meter with block transfer, whose receive
-// time-out is that of these tests.
-class NextClientOverHdlc : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ASSERT_TRUE(Line.Valid());
-    const TSettings settings = {{"EDITReceiveTimeout", std::to_string(kTimeoutMs)}};
-    Server = std::make_unique<THdlcServer>(Line.SlaveName, &settings, MeterWithBlockTransfer());
-    ASSERT_TRUE(Server->Start());
-    Dump = std::make_unique<TLogOnFailure>(Server->Log());
-  }
-  void TearDown() override {
-    if (!Server) return;
-    EXPECT_TRUE(Server->Stop());
-    Dump.reset();
-  }
-  TLogPump& Log() { return Server->Log(); }
-
-  Pty Line;
-  std::unique_ptr<THdlcServer> Server;
-  std::unique_ptr<TLogOnFailure> Dump;
-};
+class NextClientOverHdlc : public TBlockTransferLineTest {};
 
 }  // namespace
 
@@ -171,6 +97,7 @@ TEST_F(NextClientOverHdlc, MeetsNothingOfTheBlocksOfTheClientBefore) {
       ASSERT_FALSE(first.LB);
       const TGBT second = BlockOf(reader.Request(Acknowledgement(1, 1, window)));
       ASSERT_EQ(second.BN, 2);
+      ASSERT_EQ(BlocksRead(reader), 2);  // the blocks the count below looks for
       std::this_thread::sleep_for(std::chrono::milliseconds(kSilentMs));
       const int drops = Log().CountOf("*** Disconnected");
       if (disc) reader.Disconnect();
@@ -179,12 +106,12 @@ TEST_F(NextClientOverHdlc, MeetsNothingOfTheBlocksOfTheClientBefore) {
       next.Connect();
       const PduStr aare = next.Request(ApduFromXml(AarqXml({})));
       EXPECT_NE(Flat(AnswerXml(aare)).find(kAccepted), std::string::npos) << AnswerXml(aare);
-      EXPECT_NE(next.RequestXml(GetXml(1, "0000600100FF", 2)).find(kSerialNumber), std::string::npos);
+      EXPECT_NE(next.RequestXml(SerialNumberGet()).find(kSerialNumber), std::string::npos);
       next.Disconnect();
+      // The public client proposed no block transfer: a block on its line would be the
+      // reader's.
+      EXPECT_EQ(BlocksRead(next), 0);
       ASSERT_TRUE(Log().WaitForCount("*** Disconnected", drops + 2));
-      // The public client proposed no block transfer: every block after the reader's drop
-      // would be the reader's.
-      EXPECT_EQ(BlocksSentAfterDrop(Log().Lines(), drops + 1), 0);
     }
   }
 }
@@ -207,7 +134,7 @@ TEST_F(NextClientOverHdlc, AWindowSentAgainAnswersAPollOnly) {
   const int last = block.BN;
   ASSERT_GE(last, 3);
   std::this_thread::sleep_for(std::chrono::milliseconds(kSilentMs));
-  const std::string answer = client.RequestXml(GetXml(1, "0000600100FF", 2));
+  const std::string answer = client.RequestXml(SerialNumberGet());
   EXPECT_NE(answer.find(kSerialNumber), std::string::npos) << answer;
   EXPECT_TRUE(Log().WaitForText("*** New service started by peer"));
 
@@ -225,7 +152,7 @@ TEST_F(NextClientOverHdlc, AWindowSentAgainAnswersAPollOnly) {
   EXPECT_EQ(block.BN, last);
   // The last block acknowledged ends the exchange; the link goes on.
   EXPECT_EQ(AnswerXml(client.Request(Acknowledgement(bn, last, 1))), "<no answer>");
-  const std::string next = client.RequestXml(GetXml(1, "0000600100FF", 2));
+  const std::string next = client.RequestXml(SerialNumberGet());
   EXPECT_NE(next.find(kSerialNumber), std::string::npos) << next;
   EXPECT_EQ(Log().CountOf("HDLC Disconnected"), 0);
 }
@@ -255,7 +182,7 @@ TEST(NextClient, OverTcpMeetsNothingOfTheBlocksOfTheClientBefore) {
     ASSERT_TRUE(next.SendApdu(ApduFromXml(AarqXml({}))));
     const PduStr aare = next.ReceiveApdu();
     EXPECT_NE(Flat(AnswerXml(aare)).find(kAccepted), std::string::npos) << AnswerXml(aare);
-    EXPECT_NE(Flat(next.RequestXml(GetXml(1, "0000600100FF", 2))).find(kSerialNumber), std::string::npos);
+    EXPECT_NE(Flat(next.RequestXml(SerialNumberGet())).find(kSerialNumber), std::string::npos);
     next.Close();
     ASSERT_TRUE(server.Log().WaitForCount("*** Disconnected", drops + 2));
     EXPECT_EQ(BlocksTakenAfterDrop(server.Log().Lines(), drops + 1), 0);
@@ -382,7 +309,7 @@ TEST(NextClient, ADropAnywhereInAPassLeavesNoAssociationBehind) {
     TLogPump log;
     TLogicalDeviceWrapper holder;
     holder.SetLogicalDevice(TMiscHelpers::MakeLogicalDevice(ExampleMeter()));
-    const std::vector<PduStr> requests = {ApduFromXml(AarqXml({})), ApduFromXml(GetXml(1, "0000600100FF", 2))};
+    const std::vector<PduStr> requests = {ApduFromXml(AarqXml({})), ApduFromXml(SerialNumberGet())};
     const std::pair<TPlayedStack::TPoint, const char*> points[] = {
         {TPlayedStack::BeforeTheCount, "before the count"},
         {TPlayedStack::AfterTheCount, "after the count"},
@@ -523,7 +450,7 @@ void WalkClients(const std::function<std::unique_ptr<TWalkClient>(int SAP)>& Mak
     // are waited for.
     const PduStr aare = c->Answer(ApduFromXml(AarqXml(aarq)));
     ASSERT_NE(Flat(AnswerXml(aare)).find(kAccepted), std::string::npos) << AnswerXml(aare);
-    const PduStr serial = c->Answer(ApduFromXml(GetXml(1, "0000600100FF", 2)));
+    const PduStr serial = c->Answer(ApduFromXml(SerialNumberGet()));
     ASSERT_NE(Flat(AnswerXml(serial)).find(kSerialNumber), std::string::npos) << AnswerXml(serial);
 
     int last = 0;          // the server's last block seen
@@ -570,7 +497,7 @@ void WalkClients(const std::function<std::unique_ptr<TWalkClient>(int SAP)>& Mak
         case 4:
           if (gbt) {
             // The serial number's GET in blocks of 5 octets, each with more to come or not.
-            const PduStr get = ApduFromXml(GetXml(1, "0000600100FF", 2));
+            const PduStr get = ApduFromXml(SerialNumberGet());
             steps += " request in blocks";
             last = own = 0;
             for (size_t at = 0, bn = 1; at < get.size(); at += 5, ++bn) {

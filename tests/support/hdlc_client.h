@@ -57,14 +57,14 @@ class THdlcClient {
   // The server's next frame, checked for the addresses of the answer and the final bit.
   TFrame Receive() {
     TFrame f;
-    EXPECT_TRUE(FPty.ReadFrame(f, ResponseMs)) << "no frame from the server within " << ResponseMs << " ms";
+    EXPECT_TRUE(Read(f, ResponseMs)) << "no frame from the server within " << ResponseMs << " ms";
     EXPECT_TRUE(f.FPollFinal);
     EXPECT_EQ(f.FDstAddress, Address(FAddress));
     EXPECT_EQ(f.FSrcAddress, Address(1));
     return f;
   }
   // The server's next frame within Ms, unchecked; false when none came.
-  bool ReceiveWithin(TFrame& Frame, int Ms) { return FPty.ReadFrame(Frame, Ms); }
+  bool ReceiveWithin(TFrame& Frame, int Ms) { return Read(Frame, Ms); }
 
   // SNRM answered by UA with the fixed link parameters; the sequence numbers start again.
   void Connect() {
@@ -86,11 +86,11 @@ class THdlcClient {
     for (int i = 0; i < Tries; ++i) {
       TFrame f;
       while (FPty.Readable(QuietMs)) {
-        if (!FPty.ReadFrame(f, Ms)) return false;
+        if (!Read(f, Ms)) return false;
         ++Skipped;
       }
       if (!SendFrame(fkSNRM)) return false;
-      while (FPty.ReadFrame(f, Ms)) {
+      while (Read(f, Ms)) {
         if (f.Kind() == fkUA && f.FDstAddress == Address(FAddress)) {
           FNS = FNR = 0;
           return true;
@@ -131,12 +131,22 @@ class THdlcClient {
 
   // The information octets of each I frame of the last answer.
   std::vector<size_t> Segments;
+  // The information field of every I frame the client read, in order, whatever it was read
+  // for: what reached this client on the line.
+  std::vector<PduStr> InfoRead;
   // The pause before each further segment of a request, as on a slow line.
   int SegmentGapMs = 0;
   // How long the client waits for each frame of the server.
   int ResponseMs = 30000;
 
  private:
+  // A frame the server sent, within Ms; an I frame is kept in InfoRead.
+  bool Read(TFrame& Frame, int Ms) {
+    if (!FPty.ReadFrame(Frame, Ms)) return false;
+    if (Frame.Kind() == fkI) InfoRead.push_back(Frame.FData);
+    return true;
+  }
+
   // The answer joined from its segments, each polled for with RR; empty at an RR.
   PduStr Answer() {
     Segments.clear();
