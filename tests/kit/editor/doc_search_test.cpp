@@ -482,17 +482,24 @@ TEST(DocSearchTest, BackwardStepsVisitTheForwardMatchesInReverse) {
 }
 
 // Every match of the forward steps with all its groups, (start, end) of each in turn.
+// With AStoppedAt, a search that stops gives the matches before that place, and the place.
 std::vector<std::vector<int>> MatchesWithGroups(TKitEditDocument& ADoc, TKitEditSearchDirection ADir,
-                                                TKitEditSearchOptions AOpts, const TKitString& APattern) {
+                                                TKitEditSearchOptions AOpts, const TKitString& APattern,
+                                                int* AStoppedAt = nullptr) {
   std::vector<std::vector<int>> r;
-  auto st = ADoc.FindPatternFirst(ADir == sdBackward ? ADoc.CharsCount() : 0, -1, ADir, AOpts, APattern);
-  for (bool found = st != nullptr; found && r.size() <= 10'000; found = ADoc.FindPatternNext(*st)) {
-    const TKitRegExp& re = *st->FoundRegex;
-    std::vector<int>& m = r.emplace_back(std::vector<int>{st->FoundSegment.Start, st->FoundSegment.Count});
-    for (int i = 0; i < re.CompiledSubExpCount(); ++i) {
-      m.push_back(re.GetMatchPos(i));
-      m.push_back(re.GetMatchLen(i));
+  try {
+    auto st = ADoc.FindPatternFirst(ADir == sdBackward ? ADoc.CharsCount() : 0, -1, ADir, AOpts, APattern);
+    for (bool found = st != nullptr; found && r.size() <= 10'000; found = ADoc.FindPatternNext(*st)) {
+      const TKitRegExp& re = *st->FoundRegex;
+      std::vector<int>& m = r.emplace_back(std::vector<int>{st->FoundSegment.Start, st->FoundSegment.Count});
+      for (int i = 0; i < re.CompiledSubExpCount(); ++i) {
+        m.push_back(re.GetMatchPos(i));
+        m.push_back(re.GetMatchLen(i));
+      }
     }
+  } catch (const EKitEditSearchStopped& E) {
+    if (!AStoppedAt) throw;
+    *AStoppedAt = E.Offset;
   }
   return r;
 }
@@ -857,6 +864,69 @@ TEST(DocSearchTest, UnderAnyBoundsBackwardStepsStopWhereForwardStepsDo) {
             << what;
       }
     }
+  }
+}
+
+// Under a bound that makes a backward step's window give up and start again from the sync
+// points after that place, each match the step reports has the groups the forward walk
+// gives it, not those of a match the window met before it gave up, whether the step ran
+// the windows or stepped through the matches they kept; and Replace with groups writes
+// what the forward walk's substitution is. The reference walks with the engine's own
+// bounds, which nothing here spends.
+TEST(DocSearchTest, BackwardStepsAfterAWindowStartedAgainKeepTheirOwnGroups) {
+  const TKitString run(213, u'a');
+  TKitString words;
+  for (int i = 0; i < 100; ++i) words += u"ab ";
+  struct Row {
+    TKitString Text;
+    const char16_t* Pattern;
+  };
+  const Row rows[] = {
+      // Forward from 0 the window's steps find aab and give up at the run after it.
+      {u"aab" + run + u"x", u"(a*)(a*)(b|$)"},
+      {u"aab" + run + u"x ab aab b ba", u"(a*)(a*)(b|$)"},
+      // The first windows find matches of their own; a later step's window reaches the run.
+      {words + u"aab" + run + u"x" + words, u"(a*)(a*)(b|$)"},
+      // A run that only a small bound gives up on.
+      {u"c=1 " + TKitString(14, u'a') + u" d=22 e=333", u"(\\w)=(\\d+)|(?:a|a)*c"},
+  };
+  const TKitEditSearchOptions opts{soRegexp, soRegexpSubstitute};
+  const TKitString replacement = u"<$1|$2|$3>";
+  for (const Row& r : rows) {
+    const std::string what = Narrow(r.Pattern) + " over " + Narrow(r.Text.substr(0, 40));
+    Doc ref(r.Text), d(r.Text), s(r.Text);
+    d.doc.SetSearchStepBudget(kSmallStepBudget);
+    s.doc.SetSearchStepBudget(kSmallStepBudget);
+    const auto forward = MatchesWithGroups(ref.doc, sdForward, opts, r.Pattern);
+    int stoppedAt = -1;
+    const auto backward = MatchesWithGroups(d.doc, sdBackward, opts, r.Pattern, &stoppedAt);
+    ASSERT_GE(stoppedAt, 0) << what;
+    ASSERT_FALSE(backward.empty()) << what;
+    ASSERT_LE(backward.size(), forward.size()) << what;
+    EXPECT_EQ(backward, decltype(forward)(forward.rbegin(), forward.rbegin() + static_cast<ptrdiff_t>(backward.size())))
+        << what;
+
+    // Replacement steps backward until the search stops: the last matches, each replaced by
+    // the forward walk's substitution on it.
+    TKitString expected = r.Text;
+    {
+      auto st = ref.doc.FindPatternFirst(0, -1, sdForward, opts, r.Pattern);
+      std::vector<std::pair<std::pair<int, int>, TKitString>> subs;
+      for (bool found = st != nullptr; found; found = ref.doc.FindPatternNext(*st))
+        subs.push_back({{st->FoundSegment.Start, st->FoundSegment.Count}, st->FoundRegex->Substitute(replacement)});
+      for (size_t i = 0; i < backward.size(); ++i) {
+        const auto& [m, text] = subs[subs.size() - 1 - i];
+        expected.replace(static_cast<size_t>(m.first), static_cast<size_t>(m.second), text);
+      }
+    }
+    size_t replaced = 0;
+    try {
+      auto st = s.doc.ReplacePatternFirst(s.doc.CharsCount(), -1, sdBackward, opts, replacement, r.Pattern);
+      for (bool found = st != nullptr; found; found = s.doc.ReplacePatternNext(*st)) ++replaced;
+    } catch (const EKitEditSearchStopped&) {
+    }
+    EXPECT_EQ(replaced, backward.size()) << what;
+    EXPECT_EQ(s.Text(), expected) << what;
   }
 }
 
