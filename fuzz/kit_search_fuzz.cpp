@@ -1,29 +1,30 @@
 // Arbitrary searches over arbitrary texts: patterns that are plain or regular expressions
 // (broken ones included), every option and both directions, stepping, replace-all, word
 // navigation, and the view's search and replacement with scripted answers. No step may
-// crash, hang or fail an assertion; a plain case-sensitive forward search finds exactly
-// the matches a naive scan finds, and stepping always moves on. Forward steps over a range
-// that ends before the text's end find the matches of the steps over the whole text while
-// those end by it. Backward, a regular-expression step finds the last match of the forward
-// steps before it (over copies of the text too, and over the text with a piece of it
-// repeated, long enough for the windows a backward step reads, and stepping back through
-// every match), a plain one the last occurrence before it; where the expression costs
-// much over a text, only the first two steps back over the text itself are held so, none
-// over the longer ones. Replace-all in either direction, over the whole text and over a
-// part of it, replaces the matches the forward steps find in the text as it was, and one
-// undo brings the text back. An input may lower the engine's step budget of the searches
-// under test, and the cap on all the steps of a search, so that searches stop often
-// (EKitEditSearchStopped), and the reference is worked out on a document of its own with
-// the engine's bounds: a search that stopped reported the reference's matches before the
-// place where it stopped and none past it, a replace-all replaced those forward (backward,
-// a run of the reference's last matches, after that place) as one undo step, and the
-// view's steps leave the caret where it was. A backward step that stopped reported the
-// reference's matches between the place and where it began: the one it was due to find
-// starts before the first place after the stop from which forward steps agree whatever
-// came before. An expression is made of characters and of whole fragments that cost much
-// at some starts with cheap matches around them, such as (?:a|a)*c. Edits around CR LF
-// pairs, on matches among other places, and their undo and redo move markers as over plain
-// characters.
+// crash, hang or fail an assertion; a plain case-sensitive forward search finds exactly the
+// matches a naive scan finds, and stepping always moves on. Forward steps over a range that
+// ends before the text's end find the matches of the steps over the whole text while those
+// end by it. Backward, a regular-expression step finds the last match of the forward steps
+// before it, with every group as those steps give it (over copies of the text too, and over
+// the text with a piece of it repeated, long enough for the windows a backward step reads,
+// and stepping back through every match), a plain one the last occurrence before it; where
+// the expression costs much over a text, only the first two steps back over the text itself
+// are held so, none over the longer ones. Backward Replace steps with $1..$9 write what the
+// forward walk's engine substitutes on that match. Replace-all in either direction, over
+// the whole text and over a part of it, replaces the matches the forward steps find in the
+// text as it was, and one undo brings the text back. An input may lower the engine's step
+// budget of the searches under test, and the cap on all the steps of a search, so that
+// searches stop often (EKitEditSearchStopped), and the reference is worked out on a
+// document of its own with the engine's bounds: a search that stopped reported the
+// reference's matches before the place where it stopped and none past it, a replace-all
+// replaced those forward (backward, a run of the reference's last matches, after that
+// place) as one undo step, and the view's steps leave the caret where it was. A backward
+// step that stopped reported the reference's matches between the place and where it began:
+// the one it was due to find starts before the first place after the stop from which
+// forward steps agree whatever came before. An expression is made of characters, of groups,
+// and of whole fragments that cost much at some starts with cheap matches around them, such
+// as (?:a|a)*c. Edits around CR LF pairs, on matches among other places, and their undo and
+// redo move markers as over plain characters.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -53,12 +54,20 @@ const char16_t *const kCostlyFragments[] = {
     u"(?:a|a)*c", u"(?:a|a)*b|a", u"(?:a|a)*", u"a*a*a*b", u"(?:a|aa)*$", u"(?=(?:a|a)*c)", u"|a+", u"(?:a|a)*c|",
 };
 
+// Groups, so that a backward step's groups are held against those of the forward walk: a
+// pattern byte from 224 to 239 stands for one of them. A lone ")" closes a "(" of the
+// alphabet around whatever stands between.
+const char16_t *const kGroupFragments[] = {
+    u")", u"(a*)", u"(a*)(a*)(b|$)", u"(b|$)", u"(.)", u"([^ ]+)", u"(a)|(b)", u"(?:(a)|b)*",
+};
+
 // Up to AMaxLength characters and fragments.
 TKitString PatternText(Script &s, size_t AMaxLength) {
   TKitString r;
   for (size_t n = s.Byte() % (AMaxLength + 1); n > 0; --n) {
     const uint32_t b = s.Byte();
     if (b >= 240) r += kCostlyFragments[(b - 240) % std::size(kCostlyFragments)];
+    else if (b >= 224) r += kGroupFragments[(b - 224) % std::size(kGroupFragments)];
     else r += kAlphabet[b % std::size(kAlphabet)];
   }
   return r;
@@ -112,26 +121,44 @@ std::vector<int> NaiveMatches(const TKitString &AText, const TKitString &APatter
   return r;
 }
 
-using Matches = std::vector<std::pair<int, int>>;
+// A match as a step reports it: where it stands, and with a regular expression where each
+// group of the engine stands, group 0 first (start and length; -1 for a group that did not
+// take part). A backward step is held to all of them, as Replace writes its groups.
+struct TFound {
+  int Start = -1, Count = 0;
+  std::vector<int> Groups;
+  bool operator==(const TFound &) const = default;
+};
+
+TFound FoundOf(const TKitEditFindReplaceState &AState) {
+  TFound r{AState.FoundSegment.Start, AState.FoundSegment.Count, {}};
+  if (const TKitRegExp *re = AState.FoundRegex.get())
+    for (int g = 0; g < re->CompiledSubExpCount(); ++g) {
+      r.Groups.push_back(re->GetMatchPos(g));
+      r.Groups.push_back(re->GetMatchLen(g));
+    }
+  return r;
+}
+
+using Matches = std::vector<TFound>;
 
 // The matches that forward steps from 0 find over [0, ATo) (the text's end when -1).
 Matches ForwardSteps(TKitEditDocument &ADoc, int ATo, TKitEditSearchOptions AOpts, const TKitString &APattern) {
   Matches r;
   auto st = ADoc.FindPatternFirst(0, ATo, sdForward, AOpts, APattern);
-  for (bool found = st != nullptr; found; found = ADoc.FindPatternNext(*st))
-    r.emplace_back(st->FoundSegment.Start, st->FoundSegment.Count);
+  for (bool found = st != nullptr; found; found = ADoc.FindPatternNext(*st)) r.push_back(FoundOf(*st));
   return r;
 }
 
 // The steps over [0, ATo) against those over the whole text, whose engine takes what it
-// likes: the same matches while those end by ATo; after them, no match earlier than the
-// next one of the whole text. That last holds but for whole words, where a match cut short
-// by ATo can pass the word rule that the longer one failed.
+// likes: the same matches, groups and all, while those end by ATo; after them, no match
+// earlier than the next one of the whole text. That last holds but for whole words, where a
+// match cut short by ATo can pass the word rule that the longer one failed.
 void CheckLimitedSteps(const Matches &ALimited, const Matches &AWhole, int ATo, bool AWholeWords) {
   size_t i = 0;
-  for (; i < AWhole.size() && AWhole[i].first + AWhole[i].second <= ATo; ++i)
+  for (; i < AWhole.size() && AWhole[i].Start + AWhole[i].Count <= ATo; ++i)
     Check(i < ALimited.size() && ALimited[i] == AWhole[i]);
-  if (i < ALimited.size() && !AWholeWords) Check(i < AWhole.size() && ALimited[i].first >= AWhole[i].first);
+  if (i < ALimited.size() && !AWholeWords) Check(i < AWhole.size() && ALimited[i].Start >= AWhole[i].Start);
 }
 
 // What backward regular-expression steps from b find, worked out from the forward steps over
@@ -146,9 +173,9 @@ struct TExpectedBackward {
       : B(b), Forward(b == ADoc.CharsCount() ? AWhole : ForwardSteps(ADoc, b, AOpts, APattern)) {
     CheckLimitedSteps(Forward, AWhole, b, AOpts.Contains(soWholeWords));
   }
-  bool Get(bool AFirst, std::pair<int, int> &AMatch) const {
+  bool Get(bool AFirst, TFound &AMatch) const {
     size_t n = Forward.size();
-    if (!AFirst && n > 0 && Forward.back() == std::pair<int, int>{B, 0}) --n;
+    if (!AFirst && n > 0 && Forward.back().Start == B && Forward.back().Count == 0) --n;
     if (n == 0) return false;
     AMatch = Forward[n - 1];
     return true;
@@ -200,7 +227,7 @@ bool CostlyOver(const TKitString &AText, const TKitString &APattern, TKitEditSea
 }
 
 bool ExpectBackward(TKitEditDocument &ref, int b, bool AFirst, TKitEditSearchOptions AOpts,
-                    const TKitString &APattern, const Matches &AWhole, bool &AAny, std::pair<int, int> &AMatch);
+                    const TKitString &APattern, const Matches &AWhole, bool &AAny, TFound &AMatch);
 
 // A backward step from b (the first of a search when AFirst) that stopped at AStop, against
 // the reference: the stretches from the first place after the stop where forward steps
@@ -210,14 +237,14 @@ void CheckBackwardStop(TKitEditDocument &ref, const TKitString &AText, const TKi
                        TKitEditSearchOptions AOpts, const Matches &AWhole, int b, bool AFirst, int AStop) {
   Check(AStop >= 0 && AStop <= b);
   bool any = false;
-  std::pair<int, int> due;
+  TFound due;
   if (!ExpectBackward(ref, b, AFirst, AOpts, APattern, AWhole, any, due) || !any) return;
-  Check(due.first < SyncAfter(AText, APattern, AOpts, AStop));
+  Check(due.Start < SyncAfter(AText, APattern, AOpts, AStop));
 }
 
 // The expectation of a backward step from b, or none where the reference stopped too.
 bool ExpectBackward(TKitEditDocument &ref, int b, bool AFirst, TKitEditSearchOptions AOpts,
-                    const TKitString &APattern, const Matches &AWhole, bool &AAny, std::pair<int, int> &AMatch) {
+                    const TKitString &APattern, const Matches &AWhole, bool &AAny, TFound &AMatch) {
   try {
     AAny = TExpectedBackward(ref, b, AOpts, APattern, AWhole).Get(AFirst, AMatch);
     return true;
@@ -238,8 +265,7 @@ Matches ReferenceSteps(TKitEditDocument &ref, TKitEditSearchOptions AOpts, const
   AStoppedAt = -1;
   try {
     auto st = ref.FindPatternFirst(0, -1, sdForward, AOpts, APattern);
-    for (bool found = st != nullptr; found; found = ref.FindPatternNext(*st))
-      r.emplace_back(st->FoundSegment.Start, st->FoundSegment.Count);
+    for (bool found = st != nullptr; found; found = ref.FindPatternNext(*st)) r.push_back(FoundOf(*st));
   } catch (const EKitEditSearchStopped &E) {
     AStoppedAt = E.Offset;
   }
@@ -278,8 +304,8 @@ void Searches(TKitEditDocument &doc, TKitEditDocument &ref, const TKitString &te
     const Matches expected = ReferenceSteps(ref, opts, pattern, refStop);
     Check(refStop < 0 || refStop >= E.Offset);
     Check(found.size() <= expected.size());
-    for (size_t i = 0; i < found.size() && i < expected.size(); ++i) Check(found[i] == expected[i].first);
-    if (found.size() < expected.size()) Check(expected[found.size()].first >= E.Offset);
+    for (size_t i = 0; i < found.size() && i < expected.size(); ++i) Check(found[i] == expected[i].Start);
+    if (found.size() < expected.size()) Check(expected[found.size()].Start >= E.Offset);
   }
 }
 
@@ -299,7 +325,7 @@ void StepThrough(TKitEditDocument &doc, TKitEditDocument &ref, const TKitString 
     // last occurrence wholly before it (plain text).
     if (dir == sdBackward && (regex || plainExact)) {
       const int b = std::min(last, n);
-      std::pair<int, int> expected;
+      TFound expected;
       bool any = false, known = true;
       if (regex) {
         known = wholeStop < 0 && (steps < 2 || everyStep) &&
@@ -307,11 +333,11 @@ void StepThrough(TKitEditDocument &doc, TKitEditDocument &ref, const TKitString 
       } else {
         const size_t at = b >= len && len > 0 ? text.rfind(pattern, static_cast<size_t>(b - len)) : TKitString::npos;
         any = at != TKitString::npos;
-        expected = {static_cast<int>(at), len};
+        expected = {static_cast<int>(at), len, {}};
       }
       if (known) {
         Check(any == (st != nullptr));
-        if (st) Check(expected == std::pair<int, int>(st->FoundSegment.Start, st->FoundSegment.Count));
+        if (st) Check(expected == FoundOf(*st));
       }
     }
     if (!st) break;
@@ -328,7 +354,7 @@ void StepThrough(TKitEditDocument &doc, TKitEditDocument &ref, const TKitString 
   // Forward steps that did not stop meet the reference's matches, which did not stop either.
   if (regex && dir == sdForward) {
     Check(wholeStop < 0 && found.size() == whole.size());
-    for (size_t i = 0; i < found.size() && i < whole.size(); ++i) Check(found[i] == whole[i].first);
+    for (size_t i = 0; i < found.size() && i < whole.size(); ++i) Check(found[i] == whole[i].Start);
   }
 }
 
@@ -434,6 +460,76 @@ void ReplaceAll(TKitEditDocument &doc, TKitEditDocument &ref, const TKitString &
   Check(TextOf(doc) == text);
 }
 
+// What a backward Replace writes for a match: every group an expression of the target can
+// have, each told apart from the next.
+const TKitString kGroupsReplacement = u"<$1|$2|$3|$4|$5|$6|$7|$8|$9>";
+
+// Backward Replace steps with groups from the text's end, each against the forward walk over
+// the text as the steps before it left it: a step replaces the last match of the forward
+// steps that end by where it began (but an empty one there, after the first step) by what
+// that walk's engine substitutes on it. Each step runs the reference's forward steps again:
+// where the expression costs much over the text only the first two are held so, and without
+// groups, where the steps are held as Find previous, none.
+void BackwardReplaceSteps(const TKitString &text, const TKitString &pattern, TKitEditSearchOptions opts,
+                          TBounds budget) {
+  if (!opts.Contains(soRegexp)) return;
+  opts.Include(soRegexpSubstitute);
+  try {
+    TKitRegExp re;
+    EditorEngine(re, pattern, opts);
+    if (re.CompiledSubExpCount() < 2) return;
+    TKitEditDocument doc, ref;
+    WithText(doc, text, budget);
+    const int n = doc.CharsCount();
+    const bool everyStep = !CostlyOver(text, pattern, opts, kOracleSteps / (n + 1));
+    TKitEditFindReplaceStatePtr st;
+    for (int steps = 0;; ++steps) {
+      const TKitString now = TextOf(doc);
+      const int b = steps == 0 ? n : st->FoundSegment.Start;
+      bool known = steps < 2 || everyStep, any = false;
+      TFound expected;
+      TKitString by;
+      if (known) {
+        WithText(ref, now, {});
+        try {
+          auto r = ref.FindPatternFirst(0, b, sdForward, opts, pattern);
+          for (bool found = r != nullptr; found; found = ref.FindPatternNext(*r)) {
+            if (steps > 0 && r->FoundSegment.Start == b && r->FoundSegment.Count == 0) break;
+            any = true;
+            expected = FoundOf(*r);
+            by = r->FoundRegex->Substitute(kGroupsReplacement);
+          }
+        } catch (const EKitEditSearchStopped &) {
+          known = false;
+        }
+      }
+      bool found;
+      try {
+        if (steps == 0) {
+          st = doc.ReplacePatternFirst(n, -1, sdBackward, opts, kGroupsReplacement, pattern);
+          found = st != nullptr;
+        } else {
+          found = doc.ReplacePatternNext(*st);
+        }
+      } catch (const EKitEditSearchStopped &) {
+        return;
+      }
+      if (known) {
+        Check(found == any);
+        if (found) {
+          const size_t c = static_cast<size_t>(expected.Start);
+          Check(st->FoundSegment.Start == expected.Start);
+          Check(TextOf(doc) == now.substr(0, c) + by + now.substr(c + static_cast<size_t>(expected.Count)));
+        }
+      }
+      if (!found) return;
+      // Each step begins before the one before it.
+      Check(steps <= n + 1);
+    }
+  } catch (const EKitRegExprError &) {
+  }
+}
+
 // Replace-all over a part of the text, forward from its start or backward from its end: the
 // matches of the forward steps over that part, which see the text around it.
 void RangeReplaceAll(Script &s, const TKitString &text, const TKitString &pattern, const TKitString &replacement,
@@ -485,11 +581,11 @@ void BackwardOverLongText(Script &s, const TKitString &text, const TKitString &p
     try {
       st = doc.FindPatternFirst(n, -1, sdBackward, opts, pattern);
       for (bool found = st != nullptr; found && back.size() <= forward.size(); found = doc.FindPatternNext(*st))
-        back.emplace_back(st->FoundSegment.Start, st->FoundSegment.Count);
+        back.push_back(FoundOf(*st));
     } catch (const EKitEditSearchStopped &E) {
       // The steps before it met the reference's last matches.
       Check(back.size() <= forward.size() && std::equal(back.begin(), back.end(), forward.rbegin()));
-      stopped(E, back.empty() ? n : back.back().first, back.empty());
+      stopped(E, back.empty() ? n : back.back().Start, back.empty());
       return;
     }
     Check(back == Matches(forward.rbegin(), forward.rend()));
@@ -501,7 +597,7 @@ void BackwardOverLongText(Script &s, const TKitString &text, const TKitString &p
       } catch (const EKitEditSearchStopped &) {
         continue;
       }
-      std::pair<int, int> expected;
+      TFound expected;
       if (i == 0) {
         // The first step from the end was the first of the steps back.
         Check(expect->Get(true, expected) == !back.empty());
@@ -510,7 +606,7 @@ void BackwardOverLongText(Script &s, const TKitString &text, const TKitString &p
         try {
           auto first = doc.FindPatternFirst(b, -1, sdBackward, opts, pattern);
           Check(expect->Get(true, expected) == (first != nullptr));
-          if (first) Check(expected == std::pair<int, int>(first->FoundSegment.Start, first->FoundSegment.Count));
+          if (first) Check(expected == FoundOf(*first));
         } catch (const EKitEditSearchStopped &E) {
           stopped(E, b, true);
         }
@@ -519,7 +615,7 @@ void BackwardOverLongText(Script &s, const TKitString &text, const TKitString &p
       try {
         const bool found = doc.FindPatternNext(b, *st);
         Check(expect->Get(false, expected) == found);
-        if (found) Check(expected == std::pair<int, int>(st->FoundSegment.Start, st->FoundSegment.Count));
+        if (found) Check(expected == FoundOf(*st));
       } catch (const EKitEditSearchStopped &E) {
         stopped(E, b, false);
       }
@@ -702,6 +798,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   const TReferenceDoc ref(doc, text, budget);
   Searches(doc, *ref, text, pattern, opts, dir);
   ReplaceAll(doc, *ref, text, pattern, replacement, opts, dir);
+  if (dir == sdBackward) BackwardReplaceSteps(text, pattern, opts, budget);
   Words(s, doc);
   if (s.More()) LongBackward(s, text, pattern, opts, budget);
   // A view costs more to make than all the above; an input with no steps left has no use for one.
