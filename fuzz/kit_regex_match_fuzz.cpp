@@ -2,7 +2,10 @@
 // match, the following ones, ranges with NeedMore, and in character mode substitution,
 // split and replace. Results stay inside the range searched, the group bounds are
 // consistent, an answer without NeedMore stays the same over a longer range, and a
-// pathological expression ends within the matcher's step budget.
+// pathological expression ends within the matcher's step budget. A search from a short
+// text finds what anchored attempts at each start find; so does a search for a match that
+// starts by a last start, over the text with one of its codes repeated into a run that
+// puts the next code on or beside the end of a stretch of the must-have literal's scan.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +23,51 @@ namespace {
 // A pathological expression shows itself within a few thousand steps as well as within
 // the engine's million, at a fraction of the time per match.
 constexpr int64_t kStepBudget = 4000;
+
+// The ends of the stretches the scan for the must-have literal reads past a last start, as
+// far from it as these.
+constexpr int kStretchEnds[] = {64, 192, 448, 960};
+
+// What the anchored attempts over a long text may spend together, and what its search may:
+// past it the oracle gives up, where the engine's own cap, with its share for each code of
+// the run, lets an expression that backtracks over the run at each start spend a million.
+constexpr int64_t kLongTextCap = 20000;
+
+// The groups of the last match, (start, length) of each.
+std::vector<int> GroupsOf(const TKitRegExp& r) {
+  std::vector<int> groups;
+  for (int g = 0; g < r.CompiledSubExpCount(); ++g) {
+    groups.push_back(r.GetMatchPos(g));
+    groups.push_back(r.GetMatchLen(g));
+  }
+  return groups;
+}
+
+// The search for a match that starts at ALastStart at the latest against anchored attempts
+// at each start from AOffset to it: the first that matches, with the same groups; where the
+// search gave up, no start before that place matches.
+void CheckLastStart(TKitRegExp& search, TKitRegExp& anchored, int AOffset, int ALastStart) {
+  anchored.ShareStepCap(true);
+  bool anchoredLimit = false;
+  int first = -1;
+  std::vector<int> groups;
+  for (int p = AOffset; p <= ALastStart && first < 0 && !anchoredLimit; ++p) {
+    if (anchored.Exec(p)) {
+      first = p;
+      groups = GroupsOf(anchored);
+    }
+    anchoredLimit = anchored.LimitExceeded();
+  }
+  if (anchoredLimit) return;
+  search.ShareStepCap(true);
+  const bool found = search.ExecStartingBy(AOffset, -1, ALastStart);
+  if (search.LimitExceeded()) {
+    Check(first < 0 || first >= search.GaveUpAt());
+    return;
+  }
+  Check(found == (first >= 0));
+  if (found) Check(GroupsOf(search) == groups);
+}
 
 void CheckGroups(TKitRegExp& r, int lo, int hi) {
   const int pos = r.GetMatchPos(0), len = r.GetMatchLen(0);
@@ -111,15 +159,38 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Check(r.LimitExceeded() == (r.GaveUpAt() >= 0));
     // Without NeedMore the answer is final: a longer range gives the same match.
     if (!needMore) {
-      std::vector<int> groups;
-      for (int g = 0; g < r.CompiledSubExpCount(); ++g) groups.push_back(r.GetMatchPos(g)), groups.push_back(r.GetMatchLen(g));
+      const std::vector<int> groups = GroupsOf(r);
       for (int longer : {count + 1, count + 7, -1}) {
         const bool again = r.Exec(offset, longer);
         if (r.LimitExceeded()) continue;
         Check(again == found);
-        for (int g = 0; g < r.CompiledSubExpCount(); ++g)
-          Check(r.GetMatchPos(g) == groups[2 * g] && r.GetMatchLen(g) == groups[2 * g + 1]);
+        Check(GroupsOf(r) == groups);
       }
+    }
+
+    // The text's code at m repeated into a run from the last start m on, so that the code
+    // after it stands on the end of a stretch or one code before or after it; the starts
+    // from up to three codes before the run. From the low half of `where` which stretch and
+    // which side, from the high half which code.
+    if (!text.empty()) {
+      const size_t m = (where >> 4) % std::min<size_t>(text.size(), 16);
+      const int choice = (where & 15) % 12;
+      const int run = kStretchEnds[choice / 3] + choice % 3 - 1;
+      const TKitString longText =
+          text.substr(0, m) + TKitString(static_cast<size_t>(run), text[m]) + text.substr(m + 1);
+      TFuzzCodeSource longCodes(longText);
+      TKitRegExp search, anchored;
+      Setup(search, mods & ~32);
+      Setup(anchored, mods | 32);
+      for (TKitRegExp* e : {&search, &anchored}) {
+        e->SetStepBudget(kStepBudget);
+        e->SetStepCap(kLongTextCap);
+        e->SetExpression(expr);
+        if (e->ModifierC()) e->SetInputSource(&longCodes);
+        else e->SetInputText(longText);
+      }
+      const int lastStart = search.InputSource()->BaseIndex + static_cast<int>(m);
+      CheckLastStart(search, anchored, lastStart - std::min(static_cast<int>(m), 3), lastStart);
     }
 
     if (!r.ModifierC() && text.size() <= 512) {
