@@ -4,9 +4,9 @@
 // build again into a frame that reads back the same. With the first octet's high bit set,
 // the rest describes frames (kind, sequence numbers, addresses, information) that are built
 // with valid check sequences, between raw and corrupted octets, so that the link gets past
-// its checks into every state; each described frame that wants an answer must have one
-// before the client speaks again (while nothing but whole frames came since the link last
-// answered). Requests whose first octet is odd begin an exchange of several APDUs, as a
+// its checks into every state, from client 16 or 32; each described frame that wants an
+// answer must have one before the client speaks again (while nothing but whole frames came
+// since the link last answered), whatever octets came behind it. Requests whose first octet is odd begin an exchange of several APDUs, as a
 // stream of blocks does: each is let go and the next one of the same link is taken after a
 // short silence at most, until none comes; answers to requests whose first octet has bit 1
 // set are sent again as on the client's silence, for its poll; requests whose first octet
@@ -30,6 +30,7 @@ using namespace zv;
 namespace {
 
 using fuzz::TFuzzClock;
+using fuzz::Stray;
 using fuzz::TFuzzLine;
 
 void CheckFrame(const std::string& Octets) {
@@ -69,10 +70,14 @@ void Describe(const std::string& In, TFuzzLine& Line) {
   auto next = [&]() -> uint8_t { return pos < In.size() ? static_cast<uint8_t>(In[pos++]) : 0; };
   while (pos < In.size()) {
     const uint8_t op = next();
-    if (op % 8 == 6) {  // raw octets
+    if (op % 8 == 6) {  // raw octets, sent behind the frame before with bit 6
       const size_t n = next();
-      Line.Queue(In.substr(pos, n), std::nullopt);
+      Line.Queue(In.substr(pos, n), std::nullopt, op & 0x40);
       pos += n;
+      continue;
+    }
+    if (op % 16 == 5 && (op & 0x40)) {  // behind the frame before: a stray that starts no frame of the link's
+      Line.Queue(Stray(next()), std::nullopt, true);
       continue;
     }
     TFrame f;
@@ -88,7 +93,7 @@ void Describe(const std::string& In, TFuzzLine& Line) {
     f.FDstAddress.FUpper = (address & 0x10) ? 5 : 1;
     f.FDstAddress.FLower = (address & 0x20) ? 3 : 0;
     f.FSrcAddress.FSize = (address & 0x40) ? 2 : 1;
-    f.FSrcAddress.FUpper = 16;
+    f.FSrcAddress.FUpper = (address & 0x80) ? 32 : 16;
     if (f.Kind() == fkI || f.Kind() == fkSNRM) {
       const size_t n = next() % 140;
       f.FData = (f.Kind() == fkI && !(op & 0x80) ? std::string("\xE6\xE6\x00", 3) : std::string()) + In.substr(pos, n);

@@ -7,11 +7,12 @@
 // client links up, sends each APDU in I frames, takes its answer (polling for segments) and
 // polls once more, and leaves with DISC. Whatever the APDUs are (blocks of general block
 // transfer included), every frame the client sends is answered: the line holds the link to
-// it (fuzz/hdlc_line.h).
+// it (fuzz/hdlc_line.h). With bit 4 set, octets that start no frame of the link's follow
+// each last I frame of a request on the line (bits 5-7 choose them).
 //
 // Input: octet 0 selects the client SAP (bits 0-1: 16, 32, 48, 99), the server SAP (bit 2:
-// 1 or 2) and the way (bit 3); then records of a length octet and that many octets of an
-// APDU.
+// 1 or 2), the way (bit 3) and what follows a request on the line (bits 4-7); then records
+// of a length octet and that many octets of an APDU.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -140,8 +141,10 @@ class TSession : public TRequestSession {
 // The client on the line: each of its frames waits for the link's answer before the next.
 class TClientLine final : public fuzz::TFuzzLine {
  public:
-  void Begin(std::vector<PduStr> Requests, int Client, int Server) {
+  // Stray: what follows each request on the line (fuzz::Stray), none below 0.
+  void Begin(std::vector<PduStr> Requests, int Client, int Server, int Stray) {
     Reset();
+    FStray = Stray;
     FRequests = std::move(Requests);
     FNext = 0;
     FClient = Client;
@@ -219,13 +222,16 @@ class TClientLine final : public fuzz::TFuzzLine {
     f.FSegmented = !FInfo.empty();
     FStep = f.FSegmented ? sSegments : sAnswer;
     FNS = (FNS + 1) % 8;
+    const bool last = !f.FSegmented;
     Put(f);
+    if (last && FStray >= 0) Queue(fuzz::Stray(static_cast<uint8_t>(FStray)), std::nullopt, true);
   }
 
   std::vector<PduStr> FRequests;
   size_t FNext = 0;
   int FClient = 16, FServer = 1;
   int FNS = 0, FNR = 0;
+  int FStray = -1;
   PduStr FInfo;
   TStep FStep = sLinking;
 };
@@ -277,10 +283,10 @@ struct TLineRig {
   }
   ~TLineRig() { Process.reset(); }
 
-  void Serve(std::unique_ptr<TSequence> Device, std::vector<PduStr> Requests, int Client, int Server) {
+  void Serve(std::unique_ptr<TSequence> Device, std::vector<PduStr> Requests, int Client, int Server, int Stray) {
     Holder.SetLogicalDevice(std::move(Device));
     Clock.Ms = 1000000;
-    Line.Begin(std::move(Requests), Client, Server);
+    Line.Begin(std::move(Requests), Client, Server, Stray);
     int sessions;
     {
       std::lock_guard<std::mutex> g(M);
@@ -322,7 +328,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static TLineRig rig;
     PduPtr copy = original->Clone();
     std::unique_ptr<TSequence> device(&copy.release()->As<TSequence>());
-    rig.Serve(std::move(device), std::move(requests), saps[data[0] & 3], (data[0] & 4) ? 2 : 1);
+    const int stray = (data[0] & 0x10) ? (data[0] >> 5) << 3 : -1;
+    rig.Serve(std::move(device), std::move(requests), saps[data[0] & 3], (data[0] & 4) ? 2 : 1, stray);
     return 0;
   }
   // Each input starts from the device as described: requests change it.

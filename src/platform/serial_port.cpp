@@ -217,7 +217,7 @@ bool TSerialPort::SetControlBlock(const TSerialControlBlock& Block, int& Error) 
   return true;
 }
 
-int TSerialPort::ReadByte(uint8_t& Value, int64_t TimeoutMs, int& Error) {
+int TSerialPort::ReadByte(uint8_t& Value, int64_t TimeoutMs, int& Error, bool Wakeable) {
   std::shared_lock<std::shared_mutex> use(FUse);
   const int fd = FFd;
   if (fd < 0 || FClosing) {
@@ -240,6 +240,9 @@ int TSerialPort::ReadByte(uint8_t& Value, int64_t TimeoutMs, int& Error) {
       return -1;
     }
     if (FInterrupted) return 0;
+    // Looked at before every read of the device, so that a flood of octets cannot hold
+    // the wake up.
+    if (Wakeable && FReaderWoken.exchange(false)) return 2;
     unsigned char chunk[sizeof FBuffer];
     const ssize_t n = ReadDevice(fd, chunk, sizeof chunk);
     if (n > 0) {
@@ -382,6 +385,11 @@ void TSerialPort::Interrupt() {
 void TSerialPort::ClearInterrupt() {
   FInterrupted = false;
   FWake.Drain();
+}
+
+void TSerialPort::WakeReader() {
+  FReaderWoken = true;
+  FWake.Signal();
 }
 
 }  // namespace zv

@@ -96,8 +96,9 @@ class TSerialPort {
   bool SetControlBlock(const TSerialControlBlock& Block, int& Error);
 
   // 1: an octet was read; 0: none came within TimeoutMs, or the wait was interrupted;
-  // -1: the port failed (Error; EIO when the line hung up).
-  int ReadByte(uint8_t& Value, int64_t TimeoutMs, int& Error);
+  // -1: the port failed (Error; EIO when the line hung up); 2, for a Wakeable read only:
+  // WakeReader was called (the wake is taken). Octets read ahead are handed out first.
+  int ReadByte(uint8_t& Value, int64_t TimeoutMs, int& Error, bool Wakeable = false);
   // Writes every octet, waiting while the driver's buffer is full; an interrupt ends the
   // wait with EINTR.
   bool Write(const void* Data, size_t Size, int& Error);
@@ -116,6 +117,8 @@ class TSerialPort {
   // While interrupted, reads return 0 at once and writes fail; wakes a waiting read.
   void Interrupt();
   void ClearInterrupt();
+  // Ends the wakeable read under way, or the next one, at once; other reads go on waiting.
+  void WakeReader();
 
  protected:
   // The driver's read(2) of Fd. Overridden where a driver's answers are played.
@@ -127,6 +130,7 @@ class TSerialPort {
   std::shared_mutex FUse;
   std::atomic<bool> FClosing{false};
   std::atomic<bool> FInterrupted{false};
+  std::atomic<bool> FReaderWoken{false};
   TWakeUp FWake;
   // Octets read ahead from the device, handed out one by one.
   std::mutex FBufferMutex;

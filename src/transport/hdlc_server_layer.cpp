@@ -19,13 +19,9 @@ TNoResponseFlag NoResponseGenerated;
 namespace {
 
 constexpr uint8_t kFlag = 0x7E;
-// After a Send of nothing, the link still gives the application this long to answer.
-constexpr int64_t kNothingToSendGraceMs = 200;
+constexpr int64_t kNothingToSendGraceMs = TProtocolLayerHDLCServer::kNothingToSendGraceMs;
 // Real-time bound of one wait that only an event ends (the wait is then taken up again).
 constexpr int64_t kEventWaitMs = 60000;
-// While the link waits for the application's answer it looks at the line this often (real
-// milliseconds): a client that speaks meanwhile (polls, leaves, links again) is served.
-constexpr auto kLineLookInterval = std::chrono::milliseconds(20);
 // A link procedure that failed (a port error, but for a device that went away) is run
 // again after this pause.
 constexpr auto kRetryPause = std::chrono::milliseconds(100);
@@ -101,20 +97,33 @@ class THDLCServer {
   std::atomic<int> FInterFrameTimeout{100};
 
  private:
-  enum TReceiveResult { rrFrame, rrStop, rrInactivity };
+  // rrWoken: only for a wakeable receive, the layer woke the link (its frame may be under
+  // way still: its octets wait for the next receive).
+  enum TReceiveResult { rrFrame, rrStop, rrInactivity, rrWoken };
+  enum TOctetResult { orOctet, orTimeout, orWoken };
 
   void Execute();
   void SetState(THDLCServerState Value);
   void NDMProcedure();
   void NRMProcedure();
+  // The frame read while the link waited for an answer, else the next one on the line.
+  TReceiveResult NextFrame(int64_t Budget);
 
-  TReceiveResult ReceiveFrame();
+  // The next frame the link accepts, into Frame, within Budget ms of silence; Wakeable:
+  // the layer's wake (NotifySendSpace) ends the wait as well.
+  TReceiveResult ReceiveFrame(TFrame& Frame, int64_t Budget, bool Wakeable);
   bool TakePending(uint8_t& Octet);
-  bool FirstOctet(uint8_t& Octet, int64_t& Budget);
-  bool NextOctet(uint8_t& Octet);
+  TOctetResult ReadOctet(int TimeOutValue, bool Wakeable, uint8_t& Octet);
+  TOctetResult FirstOctet(uint8_t& Octet, int64_t& Budget, bool Wakeable);
+  TOctetResult NextOctet(uint8_t& Octet, bool Wakeable);
   void Reject(const std::string& Reason, std::string_view Frame);
   bool Acceptable(const TFrame& Frame) const;
   bool ForThisServer(const TFrame& Frame) const;
+  // In normal response mode, a frame of the linked client, or an SNRM of any: a frame the
+  // link acts on. Another client's frames change nothing on the link.
+  bool OfTheLink(const TFrame& Frame) const;
+  // A frame the link answers while it waits for the application's answer.
+  bool NeedsTheLink(const TFrame& Frame) const;
 
   void LogFrame(const char* Direction, const TFrame& Frame);
   void SendFrame(TFrame& Frame);
@@ -128,10 +137,9 @@ class THDLCServer {
   void AnswerOrPoll();
   void SendNextSegment();
   // Hands the request over and waits for its answer; false when the frame is left without
-  // one: the client spoke meanwhile, or the link ended.
+  // one: the client sent a frame that needs the link meanwhile (in FNextFrame), or the link
+  // ended.
   bool HandOver();
-  // Octets of the client wait, read ahead or on the line (which is not waited for).
-  bool ClientSpoke();
 
   TProtocolLayerSerial& Port() const {
     TProtocolLayerSerial* port = ParentProtocolLayer.SerialPort();
@@ -142,6 +150,10 @@ class THDLCServer {
   std::atomic<bool> StopRequest{false};
   // The frame received last; answers go to its source from its destination.
   TFrame InFrame;
+  // A frame read while the link waited for the application's answer, handled next.
+  std::optional<TFrame> FNextFrame;
+  // The source address of the SNRM that set the link up.
+  TFrameAddress FLinkedClient;
   std::atomic<THDLCServerState> FState{hlIdle};
   // The server's own lower (physical) address.
   const uint16_t FLowerMacAddress = 0;
@@ -158,6 +170,8 @@ class THDLCServer {
   // flag inside a frame that turned out broken. Those before FPendingHead are taken.
   PduStr FPending;
   size_t FPendingHead = 0;
+  // Octets before an opening flag, not yet told ("Illegal opening flag").
+  size_t FSkipped = 0;
   // The last wait for an octet inside a frame ran out, and no octet came since.
   bool FLineSilent = false;
 
@@ -250,25 +264,36 @@ bool THDLCServer::TakePending(uint8_t& Octet) {
   return true;
 }
 
-bool THDLCServer::FirstOctet(uint8_t& Octet, int64_t& Budget) {
-  if (TakePending(Octet)) return true;
-  const IClock& clock = ParentProtocolLayer.Clock();
-  const int64_t start = clock.NowMs();
-  bool timeout = false;
-  Octet = Port().GetByte(static_cast<int>(std::max<int64_t>(Budget, 1)), timeout);
-  Budget -= clock.NowMs() - start;
-  if (!timeout) FLineSilent = false;
-  return !timeout;
+THDLCServer::TOctetResult THDLCServer::ReadOctet(int TimeOutValue, bool Wakeable, uint8_t& Octet) {
+  if (!Wakeable) {
+    bool timeout = false;
+    Octet = Port().GetByte(TimeOutValue, timeout);
+    return timeout ? orTimeout : orOctet;
+  }
+  switch (Port().GetByteOrWake(TimeOutValue, Octet)) {
+    case TProtocolLayerSerial::gbOctet: return orOctet;
+    case TProtocolLayerSerial::gbWoken: return orWoken;
+    default: return orTimeout;
+  }
 }
 
-bool THDLCServer::NextOctet(uint8_t& Octet) {
-  if (TakePending(Octet)) return true;
+THDLCServer::TOctetResult THDLCServer::FirstOctet(uint8_t& Octet, int64_t& Budget, bool Wakeable) {
+  if (TakePending(Octet)) return orOctet;
+  const IClock& clock = ParentProtocolLayer.Clock();
+  const int64_t start = clock.NowMs();
+  const TOctetResult r = ReadOctet(static_cast<int>(std::max<int64_t>(Budget, 1)), Wakeable, Octet);
+  Budget -= clock.NowMs() - start;
+  if (r == orOctet) FLineSilent = false;
+  return r;
+}
+
+THDLCServer::TOctetResult THDLCServer::NextOctet(uint8_t& Octet, bool Wakeable) {
+  if (TakePending(Octet)) return orOctet;
   // Once the line fell silent in a frame, the frames looked for again in its octets do
   // not wait for it a second time.
-  bool timeout = false;
-  Octet = Port().GetByte(FLineSilent ? 0 : FInterFrameTimeout.load(), timeout);
-  FLineSilent = timeout;
-  return !timeout;
+  const TOctetResult r = ReadOctet(FLineSilent ? 0 : FInterFrameTimeout.load(), Wakeable, Octet);
+  if (r != orWoken) FLineSilent = r == orTimeout;
+  return r;
 }
 
 void THDLCServer::Reject(const std::string& Reason, std::string_view Frame) {
@@ -291,45 +316,53 @@ bool THDLCServer::ForThisServer(const TFrame& Frame) const {
   return Frame.FDstAddress.FSize == 1 || Frame.FDstAddress.FLower == FLowerMacAddress;
 }
 
-THDLCServer::TReceiveResult THDLCServer::ReceiveFrame() {
-  InFrame.SetKind(fkUnknown);
-  int64_t budget = FInactivityTimeout;
-  size_t skipped = 0;  // octets before an opening flag
+THDLCServer::TReceiveResult THDLCServer::ReceiveFrame(TFrame& Frame, int64_t Budget, bool Wakeable) {
+  Frame.SetKind(fkUnknown);
   PduStr frame;
   for (;;) {
     if (StopRequest) return rrStop;
     uint8_t octet = 0;
-    if (!FirstOctet(octet, budget)) {
+    const TOctetResult first = FirstOctet(octet, Budget, Wakeable);
+    if (first != orOctet) {
       if (StopRequest) return rrStop;
-      if (budget <= 0) {
-        if (skipped) Reject("Illegal opening flag", std::string_view());
+      if (first == orWoken) return rrWoken;
+      if (Budget <= 0) {
+        if (FSkipped) Reject("Illegal opening flag", std::string_view());
+        FSkipped = 0;
         return rrInactivity;
       }
       continue;
     }
     if (octet != kFlag) {
-      ++skipped;
+      ++FSkipped;
       continue;
     }
-    if (skipped) {
+    if (FSkipped) {
       Reject("Illegal opening flag", std::string_view());
-      skipped = 0;
+      FSkipped = 0;
     }
     frame.assign(1, static_cast<char>(kFlag));
-    bool complete = true;
+    TOctetResult next = orOctet;
     // The frame format; a flag that follows the flag opens the frame instead.
-    while (frame.size() < 2 && (complete = NextOctet(octet)))
+    while (frame.size() < 2 && (next = NextOctet(octet, Wakeable)) == orOctet)
       if (octet != kFlag) frame.push_back(static_cast<char>(octet));
-    if (complete && (static_cast<uint8_t>(frame[1]) >> 4) != 0xA) {
+    if (next == orOctet && (static_cast<uint8_t>(frame[1]) >> 4) != 0xA) {
       Reject("Illegal frame type", frame);
       continue;
     }
-    if (complete && (complete = NextOctet(octet))) frame.push_back(static_cast<char>(octet));
-    if (complete) {
+    if (next == orOctet && (next = NextOctet(octet, Wakeable)) == orOctet) frame.push_back(static_cast<char>(octet));
+    if (next == orOctet) {
       const size_t length = (static_cast<uint8_t>(frame[1]) & 7) * 256u + static_cast<uint8_t>(frame[2]);
-      while (frame.size() < length + 2 && (complete = NextOctet(octet))) frame.push_back(static_cast<char>(octet));
+      while (frame.size() < length + 2 && (next = NextOctet(octet, Wakeable)) == orOctet)
+        frame.push_back(static_cast<char>(octet));
     }
-    if (!complete) {
+    if (next == orWoken) {
+      // The frame is read on from its first octet by the next receive.
+      FPending = frame + FPending.substr(FPendingHead);
+      FPendingHead = 0;
+      return rrWoken;
+    }
+    if (next != orOctet) {
       if (StopRequest) return rrStop;
       Reject(std::string(), frame);
       continue;
@@ -345,10 +378,25 @@ THDLCServer::TReceiveResult THDLCServer::ReceiveFrame() {
       ParentProtocolLayer.Log("Frame rejected");
       continue;
     }
-    InFrame = std::move(received);
+    Frame = std::move(received);
     FHasTheToken = true;
-    LogFrame("Rec.", InFrame);
+    LogFrame("Rec.", Frame);
     return rrFrame;
+  }
+}
+
+bool THDLCServer::OfTheLink(const TFrame& Frame) const {
+  return Frame.FKind == fkSNRM || Frame.FSrcAddress == FLinkedClient;
+}
+
+bool THDLCServer::NeedsTheLink(const TFrame& Frame) const {
+  if (!ForThisServer(Frame) || !OfTheLink(Frame)) return false;
+  switch (Frame.FKind) {
+    case fkDM:
+    case fkFRMR:
+    case fkUA:
+    case fkUI: return false;
+    default: return true;  // I, RR, RNR, DISC, SNRM, and a kind the link refuses
   }
 }
 
@@ -401,6 +449,8 @@ void THDLCServer::ResetSequence() {
 void THDLCServer::ForgetLine() {
   FPending.clear();
   FPendingHead = 0;
+  FSkipped = 0;
+  FNextFrame.reset();
   std::lock_guard<std::mutex> g(ParentProtocolLayer.FSendMutex);
   ParentProtocolLayer.DataReceived.Clear();
   ParentProtocolLayer.DataToSend.Clear();
@@ -409,11 +459,19 @@ void THDLCServer::ForgetLine() {
 
 // --- the link's modes --------------------------------------------------------------------
 
+THDLCServer::TReceiveResult THDLCServer::NextFrame(int64_t Budget) {
+  if (!FNextFrame) return ReceiveFrame(InFrame, Budget, false);
+  InFrame = std::move(*FNextFrame);
+  FNextFrame.reset();
+  return rrFrame;
+}
+
 void THDLCServer::NDMProcedure() {
   while (!StopRequest) {
-    if (ReceiveFrame() != rrFrame || StopRequest) continue;
+    if (NextFrame(FInactivityTimeout) != rrFrame || StopRequest) continue;
     if (!ForThisServer(InFrame)) continue;
     if (InFrame.FKind == fkSNRM) {
+      FLinkedClient = InFrame.FSrcAddress;
       Answer(fkUA, true);
       SetState(hlNRM);
       return;
@@ -424,14 +482,20 @@ void THDLCServer::NDMProcedure() {
 
 void THDLCServer::NRMProcedure() {
   ResetSequence();
+  const IClock& clock = ParentProtocolLayer.Clock();
+  // Silence is counted from the last frame the link acted on: frames of other clients or
+  // for other servers do not keep the link up.
+  int64_t lastFrame = clock.NowMs();
   do {
-    const TReceiveResult r = ReceiveFrame();
+    const TReceiveResult r = NextFrame(FInactivityTimeout - (clock.NowMs() - lastFrame));
     if (r == rrInactivity) {
       SetState(hlNDM);
       break;
     }
     if (r == rrStop || StopRequest) break;
-    if (!ForThisServer(InFrame)) continue;
+    // Nothing of the link goes to a client that did not set it up, nor does its frame
+    // change the link; its SNRM alone is taken, and starts a new link.
+    if (!ForThisServer(InFrame) || !OfTheLink(InFrame)) continue;
     switch (InFrame.FKind) {
       case fkI:
         if (InFrame.FData.size() > static_cast<size_t>(TProtocolLayerHDLCServer::kMaxInfoLength))
@@ -451,11 +515,13 @@ void THDLCServer::NRMProcedure() {
         // and its association ends with its link as at DISC. The procedure's next run
         // starts the new link's sequence numbers.
         SetState(hlNDM);
+        FLinkedClient = InFrame.FSrcAddress;
         Answer(fkUA, true);
         SetState(hlNRM);
         return;
       default: break;  // DM, FRMR, UA, UI
     }
+    lastFrame = clock.NowMs();
   } while (!StopRequest && FState == hlNRM);
 }
 
@@ -587,11 +653,9 @@ bool THDLCServer::HandOver() {
     p.DataReceived.TransferStr(Exchange.ReceivedData);
   }
   p.NotifySendSpace();
-  auto nextLook = std::chrono::steady_clock::now() + kLineLookInterval;
   PduStr answer;
   bool answered = true;
   bool inactive = false;
-  std::unique_lock<std::mutex> g(p.FSendMutex);
   // Stopped, or no answer will come: a flag set before the application took this request
   // spoke of an earlier one.
   const auto over = [&](bool GraceOver) {
@@ -599,38 +663,35 @@ bool THDLCServer::HandOver() {
     return AbortRequested || StopRequest ||
            (taken && (NoResponseGenerated || p.FLetGoCount == request || (GraceOver && p.NothingToSend)));
   };
+  // One wait for two events: whatever the application does wakes the port's read
+  // (NotifySendSpace), and the client's frames are read whole meanwhile. What the client
+  // sends that needs the link (a poll, DISC, a new request or link) ends the wait; the
+  // answer, should it come, then waits for a poll.
   for (;;) {
-    if (p.DataToSend.ByteQty() > 0 && !p.FPollOnly) {
-      answer = p.DataToSend.ReadAll();
-      break;
+    {
+      std::lock_guard<std::mutex> g(p.FSendMutex);
+      if (p.DataToSend.ByteQty() > 0 && !p.FPollOnly) {
+        answer = p.DataToSend.ReadAll();
+        break;
+      }
     }
     const int64_t elapsed = clock.NowMs() - start;
     const bool graceOver = elapsed >= kNothingToSendGraceMs;
     if (over(graceOver)) break;
-    // The application may never answer: the link still ends on silence, and a client that
-    // gave up waiting is heard (its poll, DISC or a new SNRM); the answer, should it come,
-    // then waits for a poll.
+    // The application may never answer: the link still ends on silence.
     if (elapsed >= FInactivityTimeout) {
       inactive = true;
       break;
     }
-    if (std::chrono::steady_clock::now() >= nextLook) {
-      g.unlock();
-      const bool spoke = ClientSpoke();
-      g.lock();
-      if (spoke) {
-        answered = false;
-        break;
-      }
-      nextLook = std::chrono::steady_clock::now() + kLineLookInterval;
-      continue;
+    int64_t budget = FInactivityTimeout - elapsed;
+    if (!graceOver && p.NothingToSend) budget = std::min(budget, kNothingToSendGraceMs - elapsed);
+    TFrame frame;
+    if (ReceiveFrame(frame, budget, true) == rrFrame && NeedsTheLink(frame)) {
+      FNextFrame = std::move(frame);
+      answered = false;
+      break;
     }
-    const int64_t budget = graceOver ? kEventWaitMs : clock.WaitBudgetMs(kNothingToSendGraceMs - elapsed);
-    const auto wait = std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(budget),
-                                                                    nextLook - std::chrono::steady_clock::now());
-    p.FSendCv.wait_for(g, wait, [&] { return (p.DataToSend.ByteQty() > 0 && !p.FPollOnly) || over(graceOver); });
   }
-  g.unlock();
   if (!answer.empty()) p.NotifySendSpace();
   Exchange.Response = std::move(answer);
   if (inactive) {
@@ -638,17 +699,6 @@ bool THDLCServer::HandOver() {
     return false;
   }
   return answered;
-}
-
-bool THDLCServer::ClientSpoke() {
-  if (FPendingHead < FPending.size()) return true;
-  bool timeout = false;
-  const uint8_t octet = Port().GetByte(0, timeout);
-  if (timeout) return false;
-  FPending.assign(1, static_cast<char>(octet));
-  FPendingHead = 0;
-  FLineSilent = false;
-  return true;
 }
 
 // --- the layer ---------------------------------------------------------------------------
@@ -720,7 +770,7 @@ void TProtocolLayerHDLCServer::Send(TLinkAddresses*, const PduStr& s) {
   FPollOnly = false;
   DataToSend.Write(s.data(), static_cast<int>(s.size()));
   g.unlock();
-  FSendCv.notify_all();
+  NotifySendSpace();
 }
 
 void TProtocolLayerHDLCServer::SendWhenPolled(TLinkAddresses* TransferContext, const PduStr& s) {
@@ -817,7 +867,10 @@ void TProtocolLayerHDLCServer::CheckPeer(TLinkAddresses*) {
 THDLCServerState TProtocolLayerHDLCServer::State() const { return HDLCServer->State(); }
 
 int TProtocolLayerHDLCServer::InactivityTimeout() const { return HDLCServer->FInactivityTimeout; }
-void TProtocolLayerHDLCServer::SetInactivityTimeout(int Value) { HDLCServer->FInactivityTimeout = Value; }
+void TProtocolLayerHDLCServer::SetInactivityTimeout(int Value) {
+  HDLCServer->FInactivityTimeout = Value;
+  NotifySendSpace();
+}
 int TProtocolLayerHDLCServer::InterFrameTimeout() const { return HDLCServer->FInterFrameTimeout; }
 void TProtocolLayerHDLCServer::SetInterFrameTimeout(int Value) { HDLCServer->FInterFrameTimeout = Value; }
 
@@ -851,6 +904,7 @@ void TProtocolLayerHDLCServer::SetLineGone(const std::string& Message) {
 void TProtocolLayerHDLCServer::NotifySendSpace() {
   { std::lock_guard<std::mutex> g(FSendMutex); }
   FSendCv.notify_all();
+  if (TProtocolLayerSerial* port = SerialPort()) port->WakeReader();
 }
 
 }  // namespace zv

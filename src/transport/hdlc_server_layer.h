@@ -1,11 +1,15 @@
 // The server's HDLC link over a serial port, as a secondary station. A link thread reads
 // frames from the serial port layer and answers SNRM, DISC, RR, RNR and I frames on its
 // own: it keeps the sequence numbers, joins segmented requests into one APDU and cuts the
-// answer into I frames of at most 128 octets, one per poll of the client. The application
-// meets the link only through the layer's Rec and Send and two octet FIFOs. No frame of the
-// client leaves the link waiting for good: the link waits for the answer to a request only
-// while the application holds it (until it answers, says that none will come, or takes
-// the next request), and meanwhile still hears the client and its own inactivity time-out.
+// answer into I frames of at most 128 octets, one per poll of the client. Once linked it
+// serves the client that sent the SNRM alone: another client's frames are let be, but for
+// its SNRM, which starts a new link. The application meets the link only through the
+// layer's Rec and Send and two octet FIFOs. No frame of the client leaves the link waiting
+// for good: the link waits for the answer to a request only while the application holds it
+// (until it answers, says that none will come, or takes the next request), and meanwhile
+// still reads the line: a whole frame of its client that needs the link (a poll, DISC, an
+// I frame, or any SNRM) ends the wait, and so does its inactivity time-out; time fill,
+// noise and broken frames do not.
 #pragma once
 #include <atomic>
 #include <condition_variable>
@@ -58,6 +62,9 @@ class TProtocolLayerHDLCServer : public TProtocolLayerAbstract {
  public:
   // Information octets per I frame, LLC header included, in both directions.
   static constexpr int kMaxInfoLength = 128;
+  // After a Send of nothing, the link still gives the application this long (from the
+  // hand-over of the request) to answer.
+  static constexpr int64_t kNothingToSendGraceMs = 200;
   // The LLC header of every answer; a request's is removed.
   static constexpr const char* kLLCResponseHeader = "\xE6\xE7\x00";
   // The longest request the link joins from segments (an APDU's length has 16 bits).
@@ -110,6 +117,7 @@ class TProtocolLayerHDLCServer : public TProtocolLayerAbstract {
   THDLCServerState State() const;
   // Milliseconds without a frame after which the link drops (120000).
   int InactivityTimeout() const;
+  // Applies to a wait for the application's answer under way too.
   void SetInactivityTimeout(int Value);
   // Milliseconds the link waits for each further octet of a frame (100).
   int InterFrameTimeout() const;
@@ -122,7 +130,7 @@ class TProtocolLayerHDLCServer : public TProtocolLayerAbstract {
   void Log(const std::string& Text);
   // The link fell from normal response mode back to disconnected mode.
   void NotifyDisconnected();
-  // DataToSend changed, or a flag that ends a wait for it.
+  // DataToSend changed, or a flag that ends a wait for it: wakes Send and the link.
   void NotifySendSpace();
   // The line went away with the port's error Message (before the link falls idle).
   void SetLineGone(const std::string& Message);

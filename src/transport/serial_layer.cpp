@@ -136,19 +136,32 @@ void TProtocolLayerSerial::Send(TLinkAddresses*, const PduStr& s) {
   FLastSendCounter = clock.NowMs();
 }
 
-uint8_t TProtocolLayerSerial::GetByte(int TimeOutValue, bool& Timeout) {
-  uint8_t value = 0;
+TProtocolLayerSerial::TGetByteResult TProtocolLayerSerial::Read(int TimeOutValue, bool Wakeable, uint8_t& Octet) {
+  Octet = 0;
   int error = 0;
   // An octet that is there already costs no time of the clock.
-  int r = ReadPort(value, 0, error);
-  if (r == 0 && TimeOutValue > 0) r = ReadPort(value, Clock().WaitBudgetMs(TimeOutValue), error);
+  int r = ReadPort(Octet, 0, error, Wakeable);
+  if (r == 0 && TimeOutValue > 0) r = ReadPort(Octet, Clock().WaitBudgetMs(TimeOutValue), error, Wakeable);
   if (r < 0) RaiseCommError(1, error);
-  Timeout = r == 0;
-  return Timeout ? 0 : value;
+  if (r == 1) return gbOctet;
+  Octet = 0;
+  return r == 2 ? gbWoken : gbTimeout;
 }
 
-int TProtocolLayerSerial::ReadPort(uint8_t& Value, int64_t TimeoutMs, int& Error) {
-  return FPort.ReadByte(Value, TimeoutMs, Error);
+uint8_t TProtocolLayerSerial::GetByte(int TimeOutValue, bool& Timeout) {
+  uint8_t value = 0;
+  Timeout = Read(TimeOutValue, false, value) != gbOctet;
+  return value;
+}
+
+TProtocolLayerSerial::TGetByteResult TProtocolLayerSerial::GetByteOrWake(int TimeOutValue, uint8_t& Octet) {
+  return Read(TimeOutValue, true, Octet);
+}
+
+void TProtocolLayerSerial::WakeReader() { FPort.WakeReader(); }
+
+int TProtocolLayerSerial::ReadPort(uint8_t& Value, int64_t TimeoutMs, int& Error, bool Wakeable) {
+  return FPort.ReadByte(Value, TimeoutMs, Error, Wakeable);
 }
 
 void TProtocolLayerSerial::InterruptWaits() { FPort.Interrupt(); }

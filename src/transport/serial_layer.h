@@ -33,6 +33,13 @@ class TProtocolLayerSerial : public TProtocolLayerAbstract {
   // One octet, waiting up to TimeOutValue ms of the layer's clock; Timeout tells that none
   // came (also when InterruptWaits ended the wait).
   virtual uint8_t GetByte(int TimeOutValue, bool& Timeout);
+  enum TGetByteResult { gbOctet, gbTimeout, gbWoken };
+  // GetByte whose wait WakeReader also ends: a reader that waits for the line and for
+  // another thread at once.
+  virtual TGetByteResult GetByteOrWake(int TimeOutValue, uint8_t& Octet);
+  // Ends the GetByteOrWake under way, or the next one, at once (octets that are there
+  // already are read first); GetByte goes on waiting.
+  virtual void WakeReader();
   // Ends the waits of GetByte and Send on another thread at once, and keeps them from
   // waiting, until ResumeWaits.
   virtual void InterruptWaits();
@@ -86,9 +93,10 @@ class TProtocolLayerSerial : public TProtocolLayerAbstract {
  protected:
   // One read of the port as TSerialPort::ReadByte answers it; GetByte raises its failure.
   // Overridden where a driver's failures are played.
-  virtual int ReadPort(uint8_t& Value, int64_t TimeoutMs, int& Error);
+  virtual int ReadPort(uint8_t& Value, int64_t TimeoutMs, int& Error, bool Wakeable);
 
  private:
+  TGetByteResult Read(int TimeOutValue, bool Wakeable, uint8_t& Octet);
   void Configure();
   [[noreturn]] void Fail(const std::string& Message) const;
   // "(code) " and a line for each line error, for a failed port call.

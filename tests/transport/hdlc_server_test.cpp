@@ -74,6 +74,19 @@ TFrame RR(int NR) {
   return f;
 }
 
+// The same frame from client 32, which set up no link.
+TFrame FromClient32(TFrame Frame) {
+  Frame.FSrcAddress = Address(1, 32);
+  return Frame;
+}
+
+// The octets of a frame whose check sequence is wrong.
+PduStr WithBadFcs(TFrame Frame) {
+  PduStr octets = Frame.GetPDUByteStr();
+  octets[octets.size() - 2] = static_cast<char>(octets[octets.size() - 2] ^ 1);
+  return octets;
+}
+
 // Every wait moves the clock on by its whole length but lasts at most 50 real
 // milliseconds: a frame cut short is given up at once, while octets already on their way
 // still arrive within a wait.
@@ -87,13 +100,20 @@ class HurriedClock : public IClock {
   mutable std::atomic<int64_t> Ms{1000000};
 };
 
-// The serial port layer, counting the link's reads of it. While FailWith is set, every
-// read of the port fails with that error, as the driver's.
+// The serial port layer, counting the link's reads of it, and keeping the time-out of its
+// last read that the layer may wake. While FailWith is set, every read of the port fails
+// with that error, as the driver's.
 class CountingSerial : public TProtocolLayerSerial {
  public:
   uint8_t GetByte(int TimeOutValue, bool& Timeout) override {
     ++Reads;
     return TProtocolLayerSerial::GetByte(TimeOutValue, Timeout);
+  }
+  TGetByteResult GetByteOrWake(int TimeOutValue, uint8_t& Octet) override {
+    ++Reads;
+    ++WakeableReads;
+    LastWakeableTimeOut = TimeOutValue;
+    return TProtocolLayerSerial::GetByteOrWake(TimeOutValue, Octet);
   }
   // The link's stop has been asked for once this is told.
   void InterruptWaits() override {
@@ -101,16 +121,18 @@ class CountingSerial : public TProtocolLayerSerial {
     Interrupts.Add();
   }
   std::atomic<int> Reads{0};
+  std::atomic<int> WakeableReads{0};
+  std::atomic<int> LastWakeableTimeOut{0};
   EventCounter Interrupts;
   std::atomic<int> FailWith{0};
 
  protected:
-  int ReadPort(uint8_t& Value, int64_t TimeoutMs, int& Error) override {
+  int ReadPort(uint8_t& Value, int64_t TimeoutMs, int& Error, bool Wakeable) override {
     if (const int e = FailWith) {
       Error = e;
       return -1;
     }
-    return TProtocolLayerSerial::ReadPort(Value, TimeoutMs, Error);
+    return TProtocolLayerSerial::ReadPort(Value, TimeoutMs, Error, Wakeable);
   }
 };
 
@@ -986,8 +1008,8 @@ TEST_F(HdlcServerTest, TakingTheNextRequestLetsGoOfOneLeftWithoutAWord) {
 
 // While the link waits for the application's answer, it hears the client: a poll is
 // answered with RR (the answer, once there, goes out on the next poll), DISC and a new
-// SNRM end the link, and a new request is served with its own answer, the late answer of
-// the one before going nowhere.
+// SNRM end the link, and a new request, after one of one frame or of two segments, is
+// served with its own answer first, the late answer of the one before going nowhere.
 TEST_F(HdlcServerTest, AClientThatSpeaksWhileTheAnswerIsAwaitedIsServed) {
   Start();
   Connect();
@@ -1001,21 +1023,33 @@ TEST_F(HdlcServerTest, AClientThatSpeaksWhileTheAnswerIsAwaitedIsServed) {
   ExpectFromServer(fkI, 1, 0, kResponseLLC + Hex("C4 01"));
 
   // A new request.
-  ToServer(IFrame(1, 1, kRequestLLC + kGET));
-  EXPECT_EQ(Link.Rec(&Ctx), kGET);
-  ToServer(IFrame(2, 1, kRequestLLC + kAARQ));
-  ASSERT_TRUE(WaitLogged("HDLC Rec. I  " + ByteStrToHexStr(kRequestLLC + kAARQ), 1));
-  Link.Send(&Ctx, Hex("C4 02"));
-  EXPECT_EQ(Link.RecWithin(&Ctx, 60000), kAARQ);
-  Link.Send(&Ctx, kAARE);
-  ExpectFromServer(fkI, 3, 1, kResponseLLC + kAARE);
+  int ns = 1, ssn = 1, aarqs = 0;
+  for (const bool segmented : {false, true}) {
+    SCOPED_TRACE(segmented ? "after two segments" : "after one frame");
+    const PduStr info = kRequestLLC + kGET;
+    if (segmented) {
+      ToServer(IFrame(ns++, ssn, info.substr(0, 5), true));
+      ExpectFromServer(fkRR, ns);
+      ToServer(IFrame(ns++, ssn, info.substr(5)));
+    } else {
+      ToServer(IFrame(ns++, ssn, info));
+    }
+    EXPECT_EQ(Link.Rec(&Ctx), kGET);
+    ToServer(IFrame(ns++, ssn, kRequestLLC + kAARQ));
+    ASSERT_TRUE(WaitLogged("HDLC Rec. I  " + ByteStrToHexStr(kRequestLLC + kAARQ), ++aarqs));
+    Link.Send(&Ctx, Hex("C4 02"));
+    EXPECT_EQ(Link.RecWithin(&Ctx, 60000), kAARQ);
+    Link.Send(&Ctx, kAARE);
+    // The first frame the client reads after its new request.
+    ExpectFromServer(fkI, ns, ssn++, kResponseLLC + kAARE);
+  }
 
   // DISC, then a new SNRM: each ends the link, and the late answer goes nowhere.
   int drops = 0;
   for (const TFrameKind kind : {fkDISC, fkSNRM}) {
     SCOPED_TRACE(kind == fkDISC ? "DISC" : "SNRM");
     if (kind == fkDISC) {
-      ToServer(IFrame(3, 2, kRequestLLC + kGET));
+      ToServer(IFrame(ns, ssn, kRequestLLC + kGET));
     } else {
       Connect();
       ToServer(IFrame(0, 0, kRequestLLC + kGET));
@@ -1034,17 +1068,119 @@ TEST_F(HdlcServerTest, AClientThatSpeaksWhileTheAnswerIsAwaitedIsServed) {
   EXPECT_EQ(Disconnects.Count(), drops);
 }
 
-// An application that never answers does not hold the link past its inactivity time-out.
+// An application that never answers does not hold the link past its inactivity time-out,
+// also one shortened while the link waits.
 TEST_F(HdlcServerTest, AWaitForTheApplicationEndsOnSilence) {
-  Link.SetClock(Fake);
   Start();
   Connect();
   ToServer(IFrame(0, 0, kRequestLLC + kGET));
   EXPECT_EQ(Link.Rec(&Ctx), kGET);
-  Fake.Ms += Link.InactivityTimeout();
+  Link.SetInactivityTimeout(100);
   ASSERT_TRUE(Disconnects.WaitFor(1));
+  Link.SetInactivityTimeout(120000);
   ToServer(ClientFrame(fkDISC));
   ExpectFromServer(fkDM);
+  EXPECT_FALSE(pty.Readable(0));
+}
+
+// Octets that are no frame of the link's follow a request that the application holds for
+// 100 ms: time fill, noise, a frame cut short or broken, frames for another server or of
+// another client, a frame that wants no answer. None of them ends the link's wait, so each
+// answer leaves as soon as it is ready, without a poll; and none is lost to the frame
+// reader: the link stays in step with the client row after row.
+TEST_F(HdlcServerTest, AnAnswerLeavesWhenReadyWhateverFollowsItsRequest) {
+  Start();
+  Connect();
+  AbortOnExit guard;
+  TFrame otherServer = RR(0);
+  otherServer.FDstAddress = Address(2, 1, 3);
+  TFrame reserved = RR(0);
+  reserved.FDstAddress = Address(1, 5);
+  const struct Row {
+    const char* Name;
+    PduStr Octets;
+    int DelayMs;  // after the request, in a write of their own
+  } rows[] = {
+      {"a flag in the same write", Hex("7E"), -1},
+      {"a flag 5 ms later", Hex("7E"), 5},
+      {"noise", Hex("00"), -1},
+      {"noise 5 ms later", Hex("00"), 5},
+      {"a frame's first three octets", Hex("7E A0 07"), -1},
+      {"two flags", Hex("7E 7E"), -1},
+      {"a frame for another server", otherServer.GetPDUByteStr(), -1},
+      {"a frame to a reserved address", reserved.GetPDUByteStr(), 5},
+      {"a poll with a bad check sequence", WithBadFcs(RR(0)), -1},
+      {"a poll of another client", FromClient32(RR(0)).GetPDUByteStr(), 5},
+      {"a UI frame", ClientFrame(fkUI).GetPDUByteStr(), -1},
+  };
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    const PduStr request = IFrame(n % 8, n % 8, kRequestLLC + kGET).GetPDUByteStr();
+    if (r.DelayMs < 0) {
+      ASSERT_TRUE(pty.Write(request + r.Octets));
+    } else {
+      ASSERT_TRUE(pty.Write(request));
+      std::this_thread::sleep_for(std::chrono::milliseconds(r.DelayMs));
+      ASSERT_TRUE(pty.Write(r.Octets));
+    }
+    EXPECT_EQ(Link.Rec(&Ctx), kGET);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const PduStr answer = Hex("C4 01 C1 00 09 02") + PduStr(1, static_cast<char>(n));
+    Link.Send(&Ctx, answer);
+    ExpectFromServer(fkI, (n + 1) % 8, n % 8, kResponseLLC + answer, false, 10000);
+    ++n;
+  }
+  ToServer(RR(n % 8));
+  ExpectFromServer(fkRR, n % 8);
+  EXPECT_EQ(Disconnects.Count(), 0);
+}
+
+// While the application holds a request the link waits for the line and for the
+// application at once, with its whole inactivity time-out: it does not look at the line
+// from time to time. A poll is heard and answered at once, the first as well as one whose
+// octets lie in a broken frame already read, or come 20 ms apart; the answer then waits
+// for the next poll.
+TEST_F(HdlcServerTest, WhileTheAnswerIsAwaitedAPollIsHeardAtOnce) {
+  Link.SetInterFrameTimeout(20000);
+  Start();
+  Connect();
+  AbortOnExit guard;
+  enum TWay { wAlone, wReadAhead, wTrickled };
+  const struct Row {
+    const char* Name;
+    TWay Way;
+  } rows[] = {{"alone", wAlone}, {"read ahead in a broken frame", wReadAhead}, {"20 ms apart", wTrickled}};
+  int n = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    ToServer(IFrame(n % 8, 0, kRequestLLC + kGET));
+    EXPECT_EQ(Link.Rec(&Ctx), kGET);
+    if (r.Way == wAlone) {
+      // A quiet line: the link's wait ends only for an event.
+      const int before = Serial.Reads;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      EXPECT_LE(Serial.Reads - before, 3);
+      EXPECT_GT(Serial.LastWakeableTimeOut, Link.InactivityTimeout() - 60000);
+    }
+    const PduStr poll = RR(n % 8).GetPDUByteStr();
+    if (r.Way == wTrickled) {
+      for (const char c : poll) {
+        ASSERT_TRUE(pty.Write(PduStr(1, c)));
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      }
+    } else if (r.Way == wReadAhead) {
+      // A frame of length 16 that holds the poll and six octets more.
+      ASSERT_TRUE(pty.Write(Hex("7E A0 10") + poll + Hex("00 00 00 00 00 00")));
+    } else {
+      ASSERT_TRUE(pty.Write(poll));
+    }
+    ExpectFromServer(fkRR, (n + 1) % 8);
+    Link.Send(&Ctx, Hex("C4 01"));
+    ToServer(RR(n % 8));
+    ExpectFromServer(fkI, (n + 1) % 8, n % 8, kResponseLLC + Hex("C4 01"));
+    ++n;
+  }
 }
 
 // A drop that an exchange has heard of is told once: the next receive does not tell it
@@ -1102,6 +1238,88 @@ TEST_F(HdlcServerTest, ADropIsToldOnce) {
   EXPECT_EQ(next.get(), ByteStrToHexStr(kGET));
   EXPECT_EQ(Disconnects.Count(), 1);
   Link.StopListening();
+}
+
+// Every drop is told to a receive that waits for it, link after link: a link that comes up
+// is no drop. A drop that came before the receive began (it was not yet waiting) is not
+// its own, so the next one must be told.
+TEST_F(HdlcServerTest, EveryDropIsToldToTheReceiveThatWaits) {
+  Start();
+  for (int round = 1; round <= 4; ++round) {
+    SCOPED_TRACE(round);
+    auto received = ReceiveInBackground();
+    int drops = 0;
+    while (drops < 2 && received.wait_for(std::chrono::seconds(drops ? 5 : 0)) != std::future_status::ready) {
+      Connect();
+      ToServer(ClientFrame(fkDISC));
+      EXPECT_EQ(pty.ReadFrameOctets(), kUA);
+      ++drops;
+    }
+    if (received.wait_for(std::chrono::seconds(30)) != std::future_status::ready) {
+      ADD_FAILURE() << "no drop was told";
+      AbortRequested = true;
+      return;
+    }
+    EXPECT_EQ(received.get(), "HDLC Disconnected");
+  }
+}
+
+// Once linked, the link serves the client that sent the SNRM alone. Frames of client 32,
+// which never linked, change nothing and get nothing: its request reaches no application,
+// its polls do not take the linked client's answer, its DISC does not end the link. Its
+// SNRM alone is taken: a new link, the client before then meets nothing.
+TEST_F(HdlcServerTest, OnlyTheClientThatLinkedIsServed) {
+  Start();
+  Connect();
+  AbortOnExit guard;
+  const auto nothingForClient32 = [&] {
+    for (const TFrame& f : {IFrame(0, 0, kRequestLLC + kAARQ), RR(0), RR(1), ClientFrame(fkRNR), ClientFrame(fkDISC),
+                            ClientFrame(fkUnknown)})
+      ToServer(FromClient32(f));
+  };
+  nothingForClient32();
+  // The linked client's request and its long answer, polled for segment by segment,
+  // with client 32's frames in between.
+  ToServer(IFrame(0, 0, kRequestLLC + kGET));
+  EXPECT_EQ(Link.Rec(&Ctx), kGET);
+  EXPECT_EQ(Ctx.ClientId, 16);
+  const PduStr answer = kResponseLLC + Pattern(300);
+  Link.Send(&Ctx, Pattern(300));
+  ExpectFromServer(fkI, 1, 0, answer.substr(0, 128), true);
+  nothingForClient32();
+  ToServer(RR(1));
+  ExpectFromServer(fkI, 1, 1, answer.substr(128, 128), true);
+  nothingForClient32();
+  ToServer(RR(2));
+  ExpectFromServer(fkI, 1, 2, answer.substr(256));
+  // While the application holds a request, too.
+  ToServer(IFrame(1, 3, kRequestLLC + kGET));
+  EXPECT_EQ(Link.Rec(&Ctx), kGET);
+  nothingForClient32();
+  ToServer(FromClient32(IFrame(1, 3, kRequestLLC + kGET)));
+  Link.Send(&Ctx, Hex("C4 01"));
+  ExpectFromServer(fkI, 2, 3, kResponseLLC + Hex("C4 01"));
+  EXPECT_FALSE(pty.Readable(300));
+  EXPECT_EQ(Disconnects.Count(), 0);
+  EXPECT_EQ(Link.State(), hlNRM);
+
+  // Client 32's SNRM: its own link, which client 16 no longer reaches.
+  ToServer(FromClient32(ClientFrame(fkSNRM)));
+  const TFrame ua = FromServer();
+  EXPECT_EQ(ua.Kind(), fkUA);
+  EXPECT_EQ(ua.FDstAddress, Address(1, 32));
+  ASSERT_TRUE(Disconnects.WaitFor(1));
+  ToServer(RR(0));
+  ToServer(IFrame(0, 0, kRequestLLC + kGET));
+  EXPECT_FALSE(pty.Readable(300));
+  ToServer(FromClient32(IFrame(0, 0, kRequestLLC + kAARQ)));
+  EXPECT_EQ(Link.Rec(&Ctx), kAARQ);
+  EXPECT_EQ(Ctx.ClientId, 32);
+  Link.Send(&Ctx, kAARE);
+  const TFrame aare = FromServer();
+  EXPECT_EQ(aare.Kind(), fkI);
+  EXPECT_EQ(aare.FDstAddress, Address(1, 32));
+  EXPECT_EQ(aare.FData, kResponseLLC + kAARE);
 }
 
 TEST(HdlcServerLifetime, TheLinkThreadEndsWithItsLayer) {
