@@ -87,6 +87,67 @@ TEST_F(LineAnswers, ARequestInTheMiddleOfAWindowGetsItsOwnAnswerFirst) {
   }
 }
 
+// The reader (client 32, with its password) has linked and associated; the public client
+// sends frames on the same line without a link of its own: a GET of what only the reader
+// may read, a poll in the middle of the reader's answer in segments, a poll in the middle
+// of a window of blocks. None of them is answered with anything of the reader's link or
+// association, and the reader goes on undisturbed after each; the public client is served
+// once it links up. (The session waits 10 s for a silent client's next block, so no block
+// is sent again while the line is watched for what the public client gets.)
+TEST(LineAnswersToAClientWithoutALink, NothingOfAnothersLinkReachesIt) {
+  constexpr int kNothingMs = 300;
+  Pty line;
+  ASSERT_TRUE(line.Valid());
+  const TSettings settings = {{"EDITReceiveTimeout", "10000"}};
+  THdlcServer server(line.SlaveName, &settings, MeterWithBlockTransfer());
+  ASSERT_TRUE(server.Start());
+  TLogOnFailure dump(server.Log());
+  THdlcClient reader(line, 32);
+  reader.ResponseMs = kResponseMs;
+  reader.Connect();
+  // Blocks of up to 160 octets: each in two segments, and the object list in several.
+  TAarqOptions aarq = BlockAarq(true);
+  aarq.MaxPduSize = 160;
+  ASSERT_NE(Flat(reader.RequestXml(AarqXml(aarq))).find(kAccepted), std::string::npos);
+  THdlcClient stranger(line, 16);
+  stranger.ResponseMs = kResponseMs;
+  const auto nothingForTheStranger = [&](TFrameKind Kind, const PduStr& Info) {
+    ASSERT_TRUE(stranger.SendFrame(Kind, Info));
+    TFrame f;
+    EXPECT_FALSE(stranger.ReceiveWithin(f, kNothingMs)) << "the server sent " << f.AsPduHexStr();
+  };
+  const std::string customerData = GetXml(1, "0000600A01FF", 2);
+  const char* const kValue = "<LongUnsigned Value=\"0005\" />";
+
+  // A GET of the reader's data.
+  nothingForTheStranger(fkI, kRequestLLC + ApduFromXml(customerData));
+  EXPECT_NE(Flat(reader.RequestXml(customerData)).find(kValue), std::string::npos);
+
+  // A poll in the middle of the reader's answer in segments: block 1 of the object list.
+  reader.BetweenSegments = [&] { nothingForTheStranger(fkRR, PduStr()); };
+  ASSERT_EQ(BlockOf(reader.Request(ObjectListGet())).BN, 1);
+  EXPECT_EQ(reader.Segments.size(), 2u);
+  reader.BetweenSegments = nullptr;
+
+  // A poll in the middle of a window: block 3 waits for the reader's poll.
+  ASSERT_EQ(BlockOf(reader.Request(Encoded(TGBT{true, false, 2, 1, 1, PduStr()}))).BN, 2);
+  nothingForTheStranger(fkRR, PduStr());
+  nothingForTheStranger(fkI, kRequestLLC + ApduFromXml(customerData));
+  EXPECT_EQ(BlockOf(reader.Poll()).BN, 3);
+  EXPECT_NE(Flat(reader.RequestXml(customerData)).find(kValue), std::string::npos);
+  EXPECT_TRUE(stranger.InfoRead.empty());
+  EXPECT_EQ(server.Log().CountOf("*** Disconnected"), 0);
+
+  // Linked, the public client is served: the reader's link ends.
+  int skipped = 0;
+  ASSERT_TRUE(stranger.Link(skipped, kQuietMs));
+  EXPECT_EQ(skipped, 0);
+  ASSERT_NE(Flat(stranger.RequestXml(AarqXml({}))).find(kAccepted), std::string::npos);
+  EXPECT_NE(Flat(stranger.RequestXml(SerialNumberGet())).find(kSerialNumber), std::string::npos);
+  EXPECT_EQ(Flat(stranger.RequestXml(customerData)).find(kValue), std::string::npos);
+  EXPECT_TRUE(server.Stop());
+}
+
 // A client that leaves in the middle of a block transfer, with DISC or as the next
 // client's SNRM ends its link, is one drop, and the log tells it once: never more
 // "HDLC Disconnected" lines than "*** Disconnected" lines, and one for each drop in a

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -138,6 +139,8 @@ class THdlcClient {
   int SegmentGapMs = 0;
   // How long the client waits for each frame of the server.
   int ResponseMs = 30000;
+  // Called after each segment of an answer that more segments follow, before their poll.
+  std::function<void()> BetweenSegments;
 
  private:
   // A frame the server sent, within Ms; an I frame is kept in InfoRead.
@@ -166,6 +169,7 @@ class THdlcClient {
       Segments.push_back(f.FData.size());
       answer += f.FData;
       if (!f.FSegmented) break;
+      if (BetweenSegments) BetweenSegments();
       EXPECT_TRUE(SendFrame(fkRR));
     }
     EXPECT_EQ(answer.substr(0, 3), kResponseLLC);
