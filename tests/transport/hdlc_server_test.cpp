@@ -1139,18 +1139,18 @@ TEST_F(HdlcServerTest, AnAnswerLeavesWhenReadyWhateverFollowsItsRequest) {
 // While the application holds a request the link waits for the line and for the
 // application at once, with its whole inactivity time-out: it does not look at the line
 // from time to time. A poll is heard and answered at once, the first as well as one whose
-// octets lie in a broken frame already read, or come 20 ms apart; the answer then waits
-// for the next poll.
+// octets lie in a broken frame already read, or come 20 ms apart, and RNR; the answer then
+// waits for the next poll.
 TEST_F(HdlcServerTest, WhileTheAnswerIsAwaitedAPollIsHeardAtOnce) {
   Link.SetInterFrameTimeout(20000);
   Start();
   Connect();
   AbortOnExit guard;
-  enum TWay { wAlone, wReadAhead, wTrickled };
+  enum TWay { wAlone, wReadAhead, wTrickled, wRNR };
   const struct Row {
     const char* Name;
     TWay Way;
-  } rows[] = {{"alone", wAlone}, {"read ahead in a broken frame", wReadAhead}, {"20 ms apart", wTrickled}};
+  } rows[] = {{"alone", wAlone}, {"read ahead in a broken frame", wReadAhead}, {"20 ms apart", wTrickled}, {"RNR", wRNR}};
   int n = 0;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Name);
@@ -1163,7 +1163,9 @@ TEST_F(HdlcServerTest, WhileTheAnswerIsAwaitedAPollIsHeardAtOnce) {
       EXPECT_LE(Serial.Reads - before, 3);
       EXPECT_GT(Serial.LastWakeableTimeOut, Link.InactivityTimeout() - 60000);
     }
-    const PduStr poll = RR(n % 8).GetPDUByteStr();
+    TFrame pollFrame = RR(n % 8);
+    if (r.Way == wRNR) pollFrame.SetKind(fkRNR);
+    const PduStr poll = pollFrame.GetPDUByteStr();
     if (r.Way == wTrickled) {
       for (const char c : poll) {
         ASSERT_TRUE(pty.Write(PduStr(1, c)));
@@ -1303,12 +1305,16 @@ TEST_F(HdlcServerTest, OnlyTheClientThatLinkedIsServed) {
   EXPECT_EQ(Disconnects.Count(), 0);
   EXPECT_EQ(Link.State(), hlNRM);
 
-  // Client 32's SNRM: its own link, which client 16 no longer reaches.
+  // Client 32's SNRM, while client 16's next request is held: its own link, which client 16
+  // no longer reaches, and the late answer goes nowhere.
+  ToServer(IFrame(2, 4, kRequestLLC + kGET));
+  EXPECT_EQ(Link.Rec(&Ctx), kGET);
   ToServer(FromClient32(ClientFrame(fkSNRM)));
   const TFrame ua = FromServer();
   EXPECT_EQ(ua.Kind(), fkUA);
   EXPECT_EQ(ua.FDstAddress, Address(1, 32));
   ASSERT_TRUE(Disconnects.WaitFor(1));
+  Link.Send(&Ctx, Hex("C4 02"));
   ToServer(RR(0));
   ToServer(IFrame(0, 0, kRequestLLC + kGET));
   EXPECT_FALSE(pty.Readable(300));
@@ -1320,6 +1326,32 @@ TEST_F(HdlcServerTest, OnlyTheClientThatLinkedIsServed) {
   EXPECT_EQ(aare.Kind(), fkI);
   EXPECT_EQ(aare.FDstAddress, Address(1, 32));
   EXPECT_EQ(aare.FData, kResponseLLC + kAARE);
+}
+
+// Another client's frames do not keep a link up: the linked client's silence ends it.
+TEST_F(HdlcServerTest, AnotherClientsFramesDoNotKeepALinkUp) {
+  Link.SetInactivityTimeout(500);
+  Start();
+  Connect();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (Disconnects.Count() == 0 && std::chrono::steady_clock::now() < deadline) {
+    ToServer(FromClient32(RR(0)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(Disconnects.Count(), 1);
+  EXPECT_FALSE(pty.Readable(0));
+}
+
+// A frame of the linked client that the link refuses is refused while the application holds
+// a request too: FRMR, and the link ends.
+TEST_F(HdlcServerTest, AFrameTheLinkRefusesIsRefusedWhileTheAnswerIsAwaited) {
+  Start();
+  Connect();
+  ToServer(IFrame(0, 0, kRequestLLC + kGET));
+  EXPECT_EQ(Link.Rec(&Ctx), kGET);
+  ToServer(ClientFrame(fkUnknown));
+  ExpectFromServer(fkFRMR);
+  ASSERT_TRUE(Disconnects.WaitFor(1));
 }
 
 TEST(HdlcServerLifetime, TheLinkThreadEndsWithItsLayer) {
