@@ -6,11 +6,12 @@
 // with valid check sequences, between raw and corrupted octets, so that the link gets past
 // its checks into every state, from client 16 or 32; each described frame that wants an
 // answer must have one before the client speaks again (while nothing but whole frames came
-// since the link last answered), whatever octets came behind it. Requests whose first octet is odd begin an exchange of several APDUs, as a
-// stream of blocks does: each is let go and the next one of the same link is taken after a
-// short silence at most, until none comes; answers to requests whose first octet has bit 1
-// set are sent again as on the client's silence, for its poll; requests whose first octet
-// has bit 2 set are left without a word, and the next one taken.
+// since the link last answered), whatever octets came behind it. Requests whose first octet
+// is odd begin an exchange of several APDUs, as a stream of blocks does: each is let go and
+// the next one of the same link is taken after a short silence at most, until none comes;
+// answers to requests whose first octet has bit 1 set are sent again as on the client's
+// silence, for its poll; requests whose first octet has bit 2 set are left without a word,
+// and the next one taken.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>

@@ -40,7 +40,7 @@ class TFuzzClock : public IClock {
 };
 
 // What a client's line may carry behind a frame: time fill, noise, a frame cut short, and
-// frames the link does not act on (for another server, of another client, broken).
+// frames the link does not act on (broken, for another server, or wanting no answer).
 inline PduStr Stray(uint8_t Which) {
   TFrame rr;
   rr.SetKind(fkRR);
