@@ -137,6 +137,12 @@ std::string CryptoLibBindError(int code, const char* entryName) {
   return std::string();
 }
 
+void CryptoLibInit() {
+  // The options of libcrypto's own first fetch: a base-only setup, all that an error-queue call
+  // does, registers no exit handler, and a call whose options are all set already does nothing.
+  OPENSSL_init_crypto(OPENSSL_INIT_ADD_ALL_CIPHERS | OPENSSL_INIT_ADD_ALL_DIGESTS, nullptr);
+}
+
 void CryptoLibRebind(const char* providerName, const char* propertyQuery) {
   State& s = TheState();
   std::lock_guard<std::mutex> guard(s.lock);

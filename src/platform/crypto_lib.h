@@ -68,6 +68,13 @@ int RANDOM_Bytes(uint8_t* output, int length);
 std::string CryptoLibBindError(int code, const char* entryName);
 const char* CryptoLibName();
 
+// Sets libcrypto up now, on the calling thread. libcrypto frees what it keeps for a thread (its
+// error queue, its random generators) when the thread ends, but not once its exit handler has
+// run, and it registers that handler on its first fetch of an algorithm. Whoever starts a thread
+// that may call these entries calls this first: the handler is then registered before the
+// owner of the thread is destroyed, and so runs after the owner has joined it, even at exit.
+void CryptoLibInit();
+
 // Drops the current binding; the next call binds again through the named provider and
 // property query (nullptr: libcrypto's default provider, no query). Tests use it to make
 // binding fail.

@@ -5,6 +5,7 @@
 #include "cosem/logical_device.h"
 #include "foundation/globals.h"
 #include "foundation/logger.h"
+#include "platform/crypto_lib.h"
 #include "security/security_material_server.h"
 #include "server/association_control.h"
 #include "server/cosem_service.h"
@@ -121,6 +122,8 @@ TApplicationProcess::TApplicationProcess(TApplicationProcessOptions Options)
   LoggingContext.SetLogProtocolItemProc([](const TCOSEMPduBase* Item, const std::string& Title, int Indent) {
     TMiscHelpers::LogProtocolItem(Item, Title, Indent);
   });
+  // Sessions use libcrypto (challenges, ciphering): see CryptoLibInit.
+  CryptoLibInit();
   FThread = std::thread(&TApplicationProcess::Execute, this);
 }
 

@@ -2,6 +2,7 @@
 
 #include "cosem/logical_device.h"
 #include "foundation/logger.h"
+#include "platform/crypto_lib.h"
 #include "server/logical_device_wrapper.h"
 
 namespace zv {
@@ -14,7 +15,11 @@ thread_local TSequence* tPassDevice = nullptr;
 }  // namespace
 
 TDeviceProcess::TDeviceProcess(TLogicalDeviceWrapper& Holder, const IClock& Clock)
-    : FHolder(Holder), FClock(Clock), FThread(&TDeviceProcess::Execute, this) {}
+    : FHolder(Holder), FClock(Clock) {
+  // A push object's processing may cipher its push: see CryptoLibInit.
+  CryptoLibInit();
+  FThread = std::thread(&TDeviceProcess::Execute, this);
+}
 
 TDeviceProcess::~TDeviceProcess() {
   {
