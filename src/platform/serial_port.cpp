@@ -270,7 +270,17 @@ int TSerialPort::ReadByte(uint8_t& Value, int64_t TimeoutMs, int& Error, bool Wa
     }
     const int64_t left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     if (left <= 0) return 0;
+    if (Wakeable) {
+      // WakeReader signals the descriptor only while a wakeable read sleeps: a wake that
+      // comes before is seen here, and costs no system call on either side.
+      FWakeableSleep = true;
+      if (FReaderWoken.exchange(false)) {
+        FWakeableSleep = false;
+        return 2;
+      }
+    }
     const unsigned r = PollSocket(fd, true, false, FWake.Fd(), left);
+    FWakeableSleep = false;
     if (r & prWoken) FWake.Drain();
     if (r == prTimeout) return 0;
     hungUp = (r & prHangUp) != 0;
@@ -388,8 +398,10 @@ void TSerialPort::ClearInterrupt() {
 }
 
 void TSerialPort::WakeReader() {
+  // Sequentially consistent with the reader's FWakeableSleep then FReaderWoken: either it
+  // sees the wake before it sleeps, or this sees it asleep and signals.
   FReaderWoken = true;
-  FWake.Signal();
+  if (FWakeableSleep) FWake.Signal();
 }
 
 }  // namespace zv

@@ -131,6 +131,8 @@ class TSerialPort {
   std::atomic<bool> FClosing{false};
   std::atomic<bool> FInterrupted{false};
   std::atomic<bool> FReaderWoken{false};
+  // A wakeable read sleeps in poll on the device and FWake.
+  std::atomic<bool> FWakeableSleep{false};
   TWakeUp FWake;
   // Octets read ahead from the device, handed out one by one.
   std::mutex FBufferMutex;

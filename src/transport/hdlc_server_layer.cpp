@@ -26,6 +26,13 @@ constexpr int64_t kEventWaitMs = 60000;
 // again after this pause.
 constexpr auto kRetryPause = std::chrono::milliseconds(100);
 
+// Lowers a flag when it goes, or before.
+struct TLowerOnExit {
+  std::atomic<bool>& Flag;
+  void Lower() { Flag = false; }
+  ~TLowerOnExit() { Lower(); }
+};
+
 // The layers whose link may wait for an answer; setting NoResponseGenerated wakes them.
 std::mutex& LinksMutex() {
   static std::mutex m;
@@ -51,7 +58,7 @@ void TNoResponseFlag::store(bool Value) {
   FValue.store(Value);
   if (!Value) return;
   std::lock_guard<std::mutex> g(LinksMutex());
-  for (TProtocolLayerHDLCServer* link : Links()) link->NotifySendSpace();
+  for (TProtocolLayerHDLCServer* link : Links()) link->WakeLink();
 }
 
 // --- the link thread ---------------------------------------------------------------------
@@ -81,6 +88,7 @@ class THDLCServer {
       StopRequest = true;
     }
     FCv.notify_all();
+    // Ends the link's waits on the port, whatever they wait for.
     if (TProtocolLayerSerial* port = ParentProtocolLayer.SerialPort()) port->InterruptWaits();
     ParentProtocolLayer.NotifySendSpace();
   }
@@ -110,11 +118,11 @@ class THDLCServer {
   TReceiveResult NextFrame(int64_t Budget);
 
   // The next frame the link accepts, into Frame, within Budget ms of silence; Wakeable:
-  // the layer's wake (NotifySendSpace) ends the wait as well.
+  // the layer's wake (WakeLink) ends the wait as well.
   TReceiveResult ReceiveFrame(TFrame& Frame, int64_t Budget, bool Wakeable);
   bool TakePending(uint8_t& Octet);
   TOctetResult ReadOctet(int TimeOutValue, bool Wakeable, uint8_t& Octet);
-  TOctetResult FirstOctet(uint8_t& Octet, int64_t& Budget, bool Wakeable);
+  TOctetResult FirstOctet(uint8_t& Octet, int64_t Left, bool Wakeable);
   TOctetResult NextOctet(uint8_t& Octet, bool Wakeable);
   void Reject(const std::string& Reason, std::string_view Frame);
   bool Acceptable(const TFrame& Frame) const;
@@ -124,6 +132,9 @@ class THDLCServer {
   bool OfTheLink(const TFrame& Frame) const;
   // A frame the link answers while it waits for the application's answer.
   bool NeedsTheLink(const TFrame& Frame) const;
+  // Tells the LOG that a frame for this server of a client the link is not with got no
+  // answer: its frame line alone reads like one of the linked client's.
+  void NoteOtherClient(const TFrame& Frame);
 
   void LogFrame(const char* Direction, const TFrame& Frame);
   void SendFrame(TFrame& Frame);
@@ -277,12 +288,9 @@ THDLCServer::TOctetResult THDLCServer::ReadOctet(int TimeOutValue, bool Wakeable
   }
 }
 
-THDLCServer::TOctetResult THDLCServer::FirstOctet(uint8_t& Octet, int64_t& Budget, bool Wakeable) {
+THDLCServer::TOctetResult THDLCServer::FirstOctet(uint8_t& Octet, int64_t Left, bool Wakeable) {
   if (TakePending(Octet)) return orOctet;
-  const IClock& clock = ParentProtocolLayer.Clock();
-  const int64_t start = clock.NowMs();
-  const TOctetResult r = ReadOctet(static_cast<int>(std::max<int64_t>(Budget, 1)), Wakeable, Octet);
-  Budget -= clock.NowMs() - start;
+  const TOctetResult r = ReadOctet(static_cast<int>(std::clamp<int64_t>(Left, 1, INT32_MAX)), Wakeable, Octet);
   if (r == orOctet) FLineSilent = false;
   return r;
 }
@@ -318,19 +326,24 @@ bool THDLCServer::ForThisServer(const TFrame& Frame) const {
 
 THDLCServer::TReceiveResult THDLCServer::ReceiveFrame(TFrame& Frame, int64_t Budget, bool Wakeable) {
   Frame.SetKind(fkUnknown);
+  const IClock& clock = ParentProtocolLayer.Clock();
+  // The budget is the clock's: time spent in noise and in frames that fail counts as
+  // silence, however busy the line.
+  const int64_t deadline = clock.NowMs() + Budget;
   PduStr frame;
   for (;;) {
     if (StopRequest) return rrStop;
+    const int64_t left = deadline - clock.NowMs();
+    if (left <= 0) {
+      if (FSkipped) Reject("Illegal opening flag", std::string_view());
+      FSkipped = 0;
+      return rrInactivity;
+    }
     uint8_t octet = 0;
-    const TOctetResult first = FirstOctet(octet, Budget, Wakeable);
+    const TOctetResult first = FirstOctet(octet, left, Wakeable);
     if (first != orOctet) {
       if (StopRequest) return rrStop;
       if (first == orWoken) return rrWoken;
-      if (Budget <= 0) {
-        if (FSkipped) Reject("Illegal opening flag", std::string_view());
-        FSkipped = 0;
-        return rrInactivity;
-      }
       continue;
     }
     if (octet != kFlag) {
@@ -387,6 +400,12 @@ THDLCServer::TReceiveResult THDLCServer::ReceiveFrame(TFrame& Frame, int64_t Bud
 
 bool THDLCServer::OfTheLink(const TFrame& Frame) const {
   return Frame.FKind == fkSNRM || Frame.FSrcAddress == FLinkedClient;
+}
+
+void THDLCServer::NoteOtherClient(const TFrame& Frame) {
+  if (!ForThisServer(Frame) || OfTheLink(Frame)) return;
+  ParentProtocolLayer.LogNote(Format("*** HDLC frame of client address %d not answered: the link is with client address %d",
+                                     int{Frame.FSrcAddress.FUpper}, int{FLinkedClient.FUpper}));
 }
 
 bool THDLCServer::NeedsTheLink(const TFrame& Frame) const {
@@ -495,7 +514,10 @@ void THDLCServer::NRMProcedure() {
     if (r == rrStop || StopRequest) break;
     // Nothing of the link goes to a client that did not set it up, nor does its frame
     // change the link; its SNRM alone is taken, and starts a new link.
-    if (!ForThisServer(InFrame) || !OfTheLink(InFrame)) continue;
+    if (!ForThisServer(InFrame) || !OfTheLink(InFrame)) {
+      NoteOtherClient(InFrame);
+      continue;
+    }
     switch (InFrame.FKind) {
       case fkI:
         if (InFrame.FData.size() > static_cast<size_t>(TProtocolLayerHDLCServer::kMaxInfoLength))
@@ -650,8 +672,12 @@ bool THDLCServer::HandOver() {
     // can see it: a flag it sets at once is not lost.
     NoResponseGenerated = false;
     p.NothingToSend = false;
+    p.FAwaitingAnswer = true;
     p.DataReceived.TransferStr(Exchange.ReceivedData);
   }
+  // Whatever ends the wait, a port error included, ends the application's wakes.
+  TLowerOnExit awaiting{p.FAwaitingAnswer};
+  // DataToSend was emptied: a Send that waits for room goes on.
   p.NotifySendSpace();
   PduStr answer;
   bool answered = true;
@@ -663,10 +689,10 @@ bool THDLCServer::HandOver() {
     return AbortRequested || StopRequest ||
            (taken && (NoResponseGenerated || p.FLetGoCount == request || (GraceOver && p.NothingToSend)));
   };
-  // One wait for two events: whatever the application does wakes the port's read
-  // (NotifySendSpace), and the client's frames are read whole meanwhile. What the client
-  // sends that needs the link (a poll, DISC, a new request or link) ends the wait; the
-  // answer, should it come, then waits for a poll.
+  // One wait for two events: what the application does about the request wakes the
+  // port's read (WakeLink), and the client's frames are read whole meanwhile. What the
+  // client sends that needs the link (a poll, DISC, a new request or link) ends the wait;
+  // the answer, should it come, then waits for a poll.
   for (;;) {
     {
       std::lock_guard<std::mutex> g(p.FSendMutex);
@@ -686,12 +712,16 @@ bool THDLCServer::HandOver() {
     int64_t budget = FInactivityTimeout - elapsed;
     if (!graceOver && p.NothingToSend) budget = std::min(budget, kNothingToSendGraceMs - elapsed);
     TFrame frame;
-    if (ReceiveFrame(frame, budget, true) == rrFrame && NeedsTheLink(frame)) {
+    if (ReceiveFrame(frame, budget, true) != rrFrame) continue;
+    if (NeedsTheLink(frame)) {
       FNextFrame = std::move(frame);
       answered = false;
       break;
     }
+    NoteOtherClient(frame);
   }
+  awaiting.Lower();
+  // Room in DataToSend again, for a Send that waits for it.
   if (!answer.empty()) p.NotifySendSpace();
   Exchange.Response = std::move(answer);
   if (inactive) {
@@ -712,6 +742,7 @@ TProtocolLayerHDLCServer::TProtocolLayerHDLCServer() {
     DataReceived.Notify();
     DataToSend.Notify();
     NotifySendSpace();
+    WakeLink();
   });
   HDLCServer = std::make_unique<THDLCServer>(*this);
 }
@@ -755,7 +786,7 @@ void TProtocolLayerHDLCServer::Send(TLinkAddresses*, const PduStr& s) {
     // A "no answer" for a link that has gone would release the next one's request.
     if (FAnswerGeneration != FLinkGeneration) return;
     NothingToSend = true;
-    NotifySendSpace();
+    WakeLink();
     return;
   }
   std::unique_lock<std::mutex> g(FSendMutex);
@@ -770,7 +801,7 @@ void TProtocolLayerHDLCServer::Send(TLinkAddresses*, const PduStr& s) {
   FPollOnly = false;
   DataToSend.Write(s.data(), static_cast<int>(s.size()));
   g.unlock();
-  NotifySendSpace();
+  WakeLink();
 }
 
 void TProtocolLayerHDLCServer::SendWhenPolled(TLinkAddresses* TransferContext, const PduStr& s) {
@@ -794,7 +825,7 @@ bool TProtocolLayerHDLCServer::TakeRequest(TLinkAddresses* TransferContext, bool
   // application went (a request that came to nothing, a failure, a block of a stream).
   if (!FTakeAnswered.exchange(true)) {
     FLetGoCount = FTakenCount.load();
-    NotifySendSpace();
+    WakeLink();
   }
   std::lock_guard<std::mutex> g(FRequestMutex);
   if (DataReceived.ByteQty() == 0 || (SameLink && FRequestGeneration != FAnswerGeneration)) return false;
@@ -868,15 +899,16 @@ THDLCServerState TProtocolLayerHDLCServer::State() const { return HDLCServer->St
 
 int TProtocolLayerHDLCServer::InactivityTimeout() const { return HDLCServer->FInactivityTimeout; }
 void TProtocolLayerHDLCServer::SetInactivityTimeout(int Value) {
-  HDLCServer->FInactivityTimeout = Value;
-  NotifySendSpace();
+  if (HDLCServer->FInactivityTimeout.exchange(Value) != Value) WakeLink();
 }
 int TProtocolLayerHDLCServer::InterFrameTimeout() const { return HDLCServer->FInterFrameTimeout; }
 void TProtocolLayerHDLCServer::SetInterFrameTimeout(int Value) { HDLCServer->FInterFrameTimeout = Value; }
 
-void TProtocolLayerHDLCServer::Log(const std::string& Text) {
+void TProtocolLayerHDLCServer::Log(const std::string& Text) { LogNote("HDLC " + Text); }
+
+void TProtocolLayerHDLCServer::LogNote(const std::string& Line) {
   if (!LogProc) return;
-  const std::vector<std::string> lines{"HDLC " + Text};
+  const std::vector<std::string> lines{Line};
   Guarded([&] { LogProc(lines); });
 }
 
@@ -904,6 +936,11 @@ void TProtocolLayerHDLCServer::SetLineGone(const std::string& Message) {
 void TProtocolLayerHDLCServer::NotifySendSpace() {
   { std::lock_guard<std::mutex> g(FSendMutex); }
   FSendCv.notify_all();
+}
+
+void TProtocolLayerHDLCServer::WakeLink() {
+  // A wake at any other time would only make the link's next wait for an answer look again.
+  if (!FAwaitingAnswer) return;
   if (TProtocolLayerSerial* port = SerialPort()) port->WakeReader();
 }
 

@@ -127,11 +127,17 @@ class TProtocolLayerHDLCServer : public TProtocolLayerAbstract {
   friend class THDLCServer;
   friend class TNoResponseFlag;
 
+  // A line "HDLC Text" for the LOG; LogNote logs Line as it is.
   void Log(const std::string& Text);
+  void LogNote(const std::string& Line);
   // The link fell from normal response mode back to disconnected mode.
   void NotifyDisconnected();
-  // DataToSend changed, or a flag that ends a wait for it: wakes Send and the link.
+  // DataToSend was emptied, or a flag that ends a wait for room in it changed: wakes Send.
   void NotifySendSpace();
+  // What the link waits for while the application holds a request changed (an answer, the
+  // word that none will come, the request let go, abort, a changed time-out): wakes its
+  // read of the port, only while it waits so.
+  void WakeLink();
   // The line went away with the port's error Message (before the link falls idle).
   void SetLineGone(const std::string& Message);
   // Takes the request the link handed over, when there is one (of the link whose request
@@ -174,6 +180,8 @@ class TProtocolLayerHDLCServer : public TProtocolLayerAbstract {
   // that the application let go of by taking the next one without a word: the link then
   // stops waiting for its answer at once.
   std::atomic<bool> FTakeAnswered{true};
+  // The link waits for the answer to the request it handed over last (WakeLink wakes it).
+  std::atomic<bool> FAwaitingAnswer{false};
   std::atomic<uint64_t> FLetGoCount{0};
   // What DataToSend holds was sent on silence: it goes out on a poll only (FSendMutex).
   bool FPollOnly = false;

@@ -117,9 +117,9 @@ class EventCounter {
     std::lock_guard<std::mutex> g(M);
     return N;
   }
-  bool WaitFor(int Count) {
+  bool WaitFor(int Count, int Ms = 30000) {
     std::unique_lock<std::mutex> g(M);
-    return Cv.wait_for(g, std::chrono::seconds(30), [&] { return N >= Count; });
+    return Cv.wait_for(g, std::chrono::milliseconds(Ms), [&] { return N >= Count; });
   }
 
  private:

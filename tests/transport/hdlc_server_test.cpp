@@ -87,22 +87,33 @@ PduStr WithBadFcs(TFrame Frame) {
   return octets;
 }
 
-// Every wait moves the clock on by its whole length but lasts at most 50 real
-// milliseconds: a frame cut short is given up at once, while octets already on their way
-// still arrive within a wait.
+// Every wait lasts at most 50 real milliseconds and moves the clock on by as much: a frame
+// cut short is given up at once, while octets already on their way still arrive within a
+// wait.
 class HurriedClock : public IClock {
  public:
   int64_t NowMs() const override { return Ms.load(); }
   int64_t WaitBudgetMs(int64_t Wait) const override {
-    Ms += Wait;
-    return std::min<int64_t>(Wait, 50);
+    const int64_t real = std::min<int64_t>(Wait, 50);
+    Ms += real;
+    return real;
   }
   mutable std::atomic<int64_t> Ms{1000000};
 };
 
+// A clock that moves only when the test moves it. A wait lasts at most 20 real
+// milliseconds, so that the link soon looks at the clock again.
+class ManualClock : public IClock {
+ public:
+  int64_t NowMs() const override { return Ms.load(); }
+  int64_t WaitBudgetMs(int64_t Wait) const override { return std::min<int64_t>(Wait, 20); }
+  std::atomic<int64_t> Ms{1000000};
+};
+
 // The serial port layer, counting the link's reads of it, and keeping the time-out of its
-// last read that the layer may wake. While FailWith is set, every read of the port fails
-// with that error, as the driver's.
+// last read that the layer may wake. Sleeps counts the reads that the layer may wake and
+// that found nothing on the line: the link waits. While FailWith is set, every read of the
+// port fails with that error, as the driver's.
 class CountingSerial : public TProtocolLayerSerial {
  public:
   uint8_t GetByte(int TimeOutValue, bool& Timeout) override {
@@ -124,6 +135,7 @@ class CountingSerial : public TProtocolLayerSerial {
   std::atomic<int> WakeableReads{0};
   std::atomic<int> LastWakeableTimeOut{0};
   EventCounter Interrupts;
+  EventCounter Sleeps;
   std::atomic<int> FailWith{0};
 
  protected:
@@ -132,6 +144,7 @@ class CountingSerial : public TProtocolLayerSerial {
       Error = e;
       return -1;
     }
+    if (Wakeable && TimeoutMs > 0) Sleeps.Add();
     return TProtocolLayerSerial::ReadPort(Value, TimeoutMs, Error, Wakeable);
   }
 };
@@ -1083,49 +1096,59 @@ TEST_F(HdlcServerTest, AWaitForTheApplicationEndsOnSilence) {
   EXPECT_FALSE(pty.Readable(0));
 }
 
-// Octets that are no frame of the link's follow a request that the application holds for
-// 100 ms: time fill, noise, a frame cut short or broken, frames for another server or of
-// another client, a frame that wants no answer. None of them ends the link's wait, so each
-// answer leaves as soon as it is ready, without a poll; and none is lost to the frame
-// reader: the link stays in step with the client row after row.
+// Octets that are no frame of the link's follow a request that the application holds:
+// time fill, noise, a frame cut short or broken, frames for another server, a frame of the
+// linked client that wants no answer (UI, UA, DM, FRMR), and any frame of another client
+// address but its SNRM. The application answers once the link has read them and waits on.
+// None of them ends the link's wait, so each answer leaves as soon as it is ready, without
+// a poll; and none is lost to the frame reader: the link stays in step with the client row
+// after row.
 TEST_F(HdlcServerTest, AnAnswerLeavesWhenReadyWhateverFollowsItsRequest) {
   Start();
   Connect();
   AbortOnExit guard;
   TFrame otherServer = RR(0);
   otherServer.FDstAddress = Address(2, 1, 3);
+  TFrame otherServer4 = RR(0);
+  otherServer4.FDstAddress = Address(4, 1, 3);
   TFrame reserved = RR(0);
   reserved.FDstAddress = Address(1, 5);
   const struct Row {
     const char* Name;
     PduStr Octets;
-    int DelayMs;  // after the request, in a write of their own
+    bool Later;  // in a write of their own once the link waits, else in the request's
   } rows[] = {
-      {"a flag in the same write", Hex("7E"), -1},
-      {"a flag 5 ms later", Hex("7E"), 5},
-      {"noise", Hex("00"), -1},
-      {"noise 5 ms later", Hex("00"), 5},
-      {"a frame's first three octets", Hex("7E A0 07"), -1},
-      {"two flags", Hex("7E 7E"), -1},
-      {"a frame for another server", otherServer.GetPDUByteStr(), -1},
-      {"a frame to a reserved address", reserved.GetPDUByteStr(), 5},
-      {"a poll with a bad check sequence", WithBadFcs(RR(0)), -1},
-      {"a poll of another client", FromClient32(RR(0)).GetPDUByteStr(), 5},
-      {"a UI frame", ClientFrame(fkUI).GetPDUByteStr(), -1},
+      {"a flag in the same write", Hex("7E"), false},
+      {"a flag once the link waits", Hex("7E"), true},
+      {"noise", Hex("00"), false},
+      {"noise once the link waits", Hex("00"), true},
+      {"a frame's first three octets", Hex("7E A0 07"), false},
+      {"two flags", Hex("7E 7E"), false},
+      {"a frame for another server", otherServer.GetPDUByteStr(), false},
+      {"a frame for another server's four-octet address", otherServer4.GetPDUByteStr(), true},
+      {"a frame to a reserved address", reserved.GetPDUByteStr(), true},
+      {"a poll with a bad check sequence", WithBadFcs(RR(0)), false},
+      {"a UI frame", ClientFrame(fkUI).GetPDUByteStr(), false},
+      {"a UA frame", ClientFrame(fkUA).GetPDUByteStr(), true},
+      {"a DM frame", ClientFrame(fkDM).GetPDUByteStr(), false},
+      {"an FRMR frame", ClientFrame(fkFRMR).GetPDUByteStr(), true},
+      {"a poll of another client", FromClient32(RR(0)).GetPDUByteStr(), true},
+      {"a DISC of another client", FromClient32(ClientFrame(fkDISC)).GetPDUByteStr(), false},
+      {"an I frame of another client", FromClient32(IFrame(0, 0, kRequestLLC + kGET)).GetPDUByteStr(), true},
+      {"an RNR of another client", FromClient32(ClientFrame(fkRNR)).GetPDUByteStr(), false},
   };
   int n = 0;
   for (const Row& r : rows) {
     SCOPED_TRACE(r.Name);
     const PduStr request = IFrame(n % 8, n % 8, kRequestLLC + kGET).GetPDUByteStr();
-    if (r.DelayMs < 0) {
-      ASSERT_TRUE(pty.Write(request + r.Octets));
-    } else {
-      ASSERT_TRUE(pty.Write(request));
-      std::this_thread::sleep_for(std::chrono::milliseconds(r.DelayMs));
+    const int sleeps = Serial.Sleeps.Count();
+    ASSERT_TRUE(pty.Write(r.Later ? request : request + r.Octets));
+    EXPECT_EQ(Link.Rec(&Ctx), kGET);
+    if (r.Later) {
+      ASSERT_TRUE(Serial.Sleeps.WaitFor(sleeps + 1));
       ASSERT_TRUE(pty.Write(r.Octets));
     }
-    EXPECT_EQ(Link.Rec(&Ctx), kGET);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(Serial.Sleeps.WaitFor(sleeps + (r.Later ? 2 : 1), 10000)) << "the link does not wait on";
     const PduStr answer = Hex("C4 01 C1 00 09 02") + PduStr(1, static_cast<char>(n));
     Link.Send(&Ctx, answer);
     ExpectFromServer(fkI, (n + 1) % 8, n % 8, kResponseLLC + answer, false, 10000);
@@ -1182,6 +1205,168 @@ TEST_F(HdlcServerTest, WhileTheAnswerIsAwaitedAPollIsHeardAtOnce) {
     ToServer(RR(n % 8));
     ExpectFromServer(fkI, (n + 1) % 8, n % 8, kResponseLLC + Hex("C4 01"));
     ++n;
+  }
+}
+
+// The application wakes the link while the client's next frame is half read (here by
+// changing the inactivity time-out, which the wait must hear of): the octets read so far
+// stay, and the frame's rest, 30 ms later, is waited for as usual. A poll is answered at
+// once, and a new request is the next one the application takes.
+TEST_F(HdlcServerTest, AWakeInTheMiddleOfAFrameLeavesItWhole) {
+  Link.SetInterFrameTimeout(20000);
+  Start();
+  Connect();
+  AbortOnExit guard;
+  int ns = 0, timeout = 110000;
+  for (const bool poll : {true, false}) {
+    SCOPED_TRACE(poll ? "a poll" : "a new request");
+    const PduStr next = poll ? RR(ns).GetPDUByteStr() : IFrame(ns + 1, 0, kRequestLLC + kAARQ).GetPDUByteStr();
+    const int sleeps = Serial.Sleeps.Count();
+    ASSERT_TRUE(pty.Write(IFrame(ns, 0, kRequestLLC + kGET).GetPDUByteStr() + next.substr(0, 3)));
+    EXPECT_EQ(Link.Rec(&Ctx), kGET);
+    // The link waits for the frame's fourth octet.
+    ASSERT_TRUE(Serial.Sleeps.WaitFor(sleeps + 1));
+    Link.SetInactivityTimeout(timeout);
+    timeout += 1000;
+    ASSERT_TRUE(Serial.Sleeps.WaitFor(sleeps + 2, 10000)) << "the wake ended the link's wait";
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    ASSERT_TRUE(pty.Write(next.substr(3)));
+    if (poll) {
+      ExpectFromServer(fkRR, ns + 1, 0, PduStr(), false, 10000);
+      Link.Send(&Ctx, Hex("C4 01"));
+      ToServer(RR(ns));
+      ExpectFromServer(fkI, ns + 1, 0, kResponseLLC + Hex("C4 01"));
+      ns += 1;
+    } else {
+      // Taken once the link has read it: letting the held request go first would have the
+      // link answer it, and the frame the client sent meanwhile go with the line's input.
+      ASSERT_TRUE(WaitLogged("HDLC Rec. I  " + ByteStrToHexStr(kRequestLLC + kAARQ), 1));
+      EXPECT_EQ(Link.RecWithin(&Ctx, 10000), kAARQ);
+      Link.Send(&Ctx, kAARE);
+      ExpectFromServer(fkI, ns + 2, 1, kResponseLLC + kAARE);
+    }
+  }
+}
+
+// The link waits for an answer in one read of the port, which the answer alone ends: it
+// does not wake itself at the hand-over, nor after it took the answer.
+TEST_F(HdlcServerTest, TheAnswerAloneWakesTheLink) {
+  Start();
+  Connect();
+  AbortOnExit guard;
+  const int requests = 16;
+  const int reads = Serial.WakeableReads;
+  for (int n = 0; n < requests; ++n) {
+    const int sleeps = Serial.Sleeps.Count();
+    ToServer(IFrame(n % 8, n % 8, kRequestLLC + kGET));
+    EXPECT_EQ(Link.Rec(&Ctx), kGET);
+    ASSERT_TRUE(Serial.Sleeps.WaitFor(sleeps + 1));
+    Link.Send(&Ctx, Hex("C4 01"));
+    ExpectFromServer(fkI, (n + 1) % 8, n % 8, kResponseLLC + Hex("C4 01"));
+  }
+  EXPECT_EQ(Serial.WakeableReads - reads, requests);
+}
+
+// After the application's word that no answer will come, the link still takes an answer
+// until 200 ms after the hand-over of the request, by the link's clock, and then answers
+// the request with RR. The clock stands still while the test does not move it.
+TEST_F(HdlcServerTest, TheGraceForALateAnswerCountsFromTheHandOver) {
+  ManualClock clock;
+  Serial.SetClock(clock);
+  Link.SetClock(clock);
+  Start();
+  Connect();
+  AbortOnExit guard;
+  // The link has seen the word and waits on (two waits begun after it), or has answered.
+  const auto heard = [&] {
+    const int sleeps = Serial.Sleeps.Count();
+    while (!Serial.Sleeps.WaitFor(sleeps + 2, 5) && !pty.Readable(0)) {
+    }
+  };
+  // An answer 100 ms after the hand-over, 50 ms after the word: the answer goes out.
+  ToServer(IFrame(0, 0, kRequestLLC + kGET));
+  EXPECT_EQ(Link.Rec(&Ctx), kGET);
+  clock.Ms += 50;
+  Link.Send(&Ctx, PduStr());
+  heard();
+  clock.Ms += 50;
+  Link.Send(&Ctx, Hex("C4 01"));
+  ExpectFromServer(fkI, 1, 0, kResponseLLC + Hex("C4 01"));
+  // The word 150 ms after the hand-over: nothing until the clock passes 200 ms, then RR.
+  ToServer(IFrame(1, 1, kRequestLLC + kGET));
+  EXPECT_EQ(Link.Rec(&Ctx), kGET);
+  clock.Ms += 150;
+  Link.Send(&Ctx, PduStr());
+  heard();
+  EXPECT_FALSE(pty.Readable(0));
+  clock.Ms += 60;
+  ExpectFromServer(fkRR, 2, 0, PduStr(), false, 10000);
+  EXPECT_EQ(Disconnects.Count(), 0);
+}
+
+// The link's silence is counted from the last frame it acted on, once it has acted on it:
+// a client that polls keeps its link however long it lasts, and so does one that polls
+// right after an answer that took the application most of the time-out. The clock stands
+// still while the test does not move it.
+TEST_F(HdlcServerTest, SilenceIsCountedFromTheLastFrameTheLinkActedOn) {
+  ManualClock clock;
+  Serial.SetClock(clock);
+  Link.SetClock(clock);
+  Link.SetInactivityTimeout(600);
+  Start();
+  Connect();
+  AbortOnExit guard;
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    clock.Ms += 400;
+    ToServer(RR(0));
+    ExpectFromServer(fkRR, 0, 0, PduStr(), false, 10000);
+  }
+  ToServer(IFrame(0, 0, kRequestLLC + kGET));
+  EXPECT_EQ(Link.Rec(&Ctx), kGET);
+  clock.Ms += 500;
+  Link.Send(&Ctx, Pattern(300));
+  const PduStr answer = kResponseLLC + Pattern(300);
+  ExpectFromServer(fkI, 1, 0, answer.substr(0, 128), true);
+  clock.Ms += 400;
+  ToServer(RR(1));
+  ExpectFromServer(fkI, 1, 1, answer.substr(128, 128), true, 10000);
+  clock.Ms += 400;
+  ToServer(RR(2));
+  ExpectFromServer(fkI, 1, 2, answer.substr(256), false, 10000);
+  EXPECT_EQ(Disconnects.Count(), 0);
+}
+
+// A linked client that falls silent is dropped at its time-out by the clock, whatever
+// comes on the line meanwhile that the link does not act on: broken frames that each take
+// in the ones behind them, often or very often, or noise without a flag.
+TEST_F(HdlcServerTest, SilenceIsCountedWhateverTheLineBrings) {
+  Link.SetInactivityTimeout(500);
+  Start();
+  PduStr broken = Hex("7E A7 FF");
+  for (int i = 0; i < 79; ++i) broken.push_back(static_cast<char>(i + 1));
+  const struct Row {
+    const char* Name;
+    PduStr Octets;
+    int EveryMs;
+  } rows[] = {
+      {"a broken frame every 20 ms", broken, 20},
+      {"a broken frame every 2 ms", broken, 2},
+      {"noise every 2 ms", PduStr(80, '\x55'), 2},
+  };
+  int drops = 0;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.Name);
+    Connect();
+    ++drops;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Disconnects.Count() < drops && std::chrono::steady_clock::now() < deadline) {
+      ASSERT_TRUE(pty.Write(r.Octets));
+      std::this_thread::sleep_for(std::chrono::milliseconds(r.EveryMs));
+    }
+    EXPECT_EQ(Disconnects.Count(), drops);
+    EXPECT_EQ(Link.State(), hlNDM);
+    EXPECT_FALSE(pty.Readable(0));
   }
 }
 
