@@ -89,7 +89,7 @@ bool TSerialPort::Open(const std::string& Path, int& Error) {
     return false;
   }
   {
-    std::lock_guard<std::mutex> g(FBufferMutex);
+    std::lock_guard<TBufferLock> g(FBufferLock);
     FHead = FTail = 0;
   }
   FInterrupted = false;
@@ -107,7 +107,7 @@ void TSerialPort::Close() {
     std::unique_lock<std::shared_mutex> use(FUse);
     const int fd = FFd.exchange(-1);
     if (fd >= 0) ::close(fd);
-    std::lock_guard<std::mutex> g(FBufferMutex);
+    std::lock_guard<TBufferLock> g(FBufferLock);
     FHead = FTail = 0;
   }
   FClosing = false;
@@ -218,22 +218,28 @@ bool TSerialPort::SetControlBlock(const TSerialControlBlock& Block, int& Error) 
 }
 
 int TSerialPort::ReadByte(uint8_t& Value, int64_t TimeoutMs, int& Error, bool Wakeable) {
+  // Octets read ahead need no hold on the descriptor (Close empties the buffer): most calls
+  // end here, one per octet.
+  {
+    std::lock_guard<TBufferLock> g(FBufferLock);
+    if (FHead < FTail) {
+      Value = FBuffer[FHead++];
+      return 1;
+    }
+  }
   std::shared_lock<std::shared_mutex> use(FUse);
   const int fd = FFd;
   if (fd < 0 || FClosing) {
     Error = EBADF;
     return -1;
   }
-  {
-    std::lock_guard<std::mutex> g(FBufferMutex);
-    if (FHead < FTail) {
-      Value = FBuffer[FHead++];
-      return 1;
-    }
-  }
   using Clock = std::chrono::steady_clock;
   const auto deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs > 0 ? TimeoutMs : 0);
   bool hungUp = false;  // the last wait ended on a hang-up or an error of the line
+  // A read that may wait, after one that found the device empty (a look without waiting
+  // comes first as a rule), asks poll first: a second read would only find it empty again.
+  bool pollFirst = TimeoutMs > 0 && FFoundEmpty;
+  FFoundEmpty = false;
   for (;;) {
     if (FClosing) {
       Error = EBADF;
@@ -244,22 +250,23 @@ int TSerialPort::ReadByte(uint8_t& Value, int64_t TimeoutMs, int& Error, bool Wa
     // the wake up.
     if (Wakeable && FReaderWoken.exchange(false)) return 2;
     unsigned char chunk[sizeof FBuffer];
-    const ssize_t n = ReadDevice(fd, chunk, sizeof chunk);
-    if (n > 0) {
-      std::lock_guard<std::mutex> g(FBufferMutex);
+    const ssize_t n = pollFirst ? -1 : ReadDevice(fd, chunk, sizeof chunk);
+    if (pollFirst) {
+      pollFirst = false;
+    } else if (n > 0) {
+      std::lock_guard<TBufferLock> g(FBufferLock);
       std::memcpy(FBuffer, chunk + 1, static_cast<size_t>(n - 1));
       FHead = 0;
       FTail = static_cast<size_t>(n - 1);
       Value = chunk[0];
       return 1;
-    }
-    if (n == 0) {
+    } else if (n == 0) {
       // A terminal reads end-of-file only when its line has hung up.
       Error = EIO;
       return -1;
-    }
-    if (errno == EINTR) continue;
-    if (errno != EAGAIN && errno != EWOULDBLOCK) {
+    } else if (errno == EINTR) {
+      continue;
+    } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
       Error = LastError();
       return -1;
     }
@@ -269,7 +276,10 @@ int TSerialPort::ReadByte(uint8_t& Value, int64_t TimeoutMs, int& Error, bool Wa
       return -1;
     }
     const int64_t left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
-    if (left <= 0) return 0;
+    if (left <= 0) {
+      FFoundEmpty = true;
+      return 0;
+    }
     if (Wakeable) {
       // WakeReader signals the descriptor only while a wakeable read sleeps: a wake that
       // comes before is seen here, and costs no system call on either side.
@@ -282,7 +292,10 @@ int TSerialPort::ReadByte(uint8_t& Value, int64_t TimeoutMs, int& Error, bool Wa
     const unsigned r = PollSocket(fd, true, false, FWake.Fd(), left);
     FWakeableSleep = false;
     if (r & prWoken) FWake.Drain();
-    if (r == prTimeout) return 0;
+    if (r == prTimeout) {
+      FFoundEmpty = true;
+      return 0;
+    }
     hungUp = (r & prHangUp) != 0;
   }
 }
@@ -330,7 +343,7 @@ bool TSerialPort::PurgeInput(int& Error) {
   std::shared_lock<std::shared_mutex> use(FUse);
   const int fd = FFd;
   {
-    std::lock_guard<std::mutex> g(FBufferMutex);
+    std::lock_guard<TBufferLock> g(FBufferLock);
     FHead = FTail = 0;
   }
   if (fd < 0 || ::ioctl(fd, TCFLSH, TCIFLUSH) != 0) {
@@ -344,7 +357,7 @@ bool TSerialPort::Purge(int& Error) {
   std::shared_lock<std::shared_mutex> use(FUse);
   const int fd = FFd;
   {
-    std::lock_guard<std::mutex> g(FBufferMutex);
+    std::lock_guard<TBufferLock> g(FBufferLock);
     FHead = FTail = 0;
   }
   if (fd < 0 || ::ioctl(fd, TCFLSH, TCIOFLUSH) != 0) {

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <shared_mutex>
 #include <string>
+#include <thread>
 
 #include "platform/sockets.h"
 
@@ -133,9 +134,23 @@ class TSerialPort {
   std::atomic<bool> FReaderWoken{false};
   // A wakeable read sleeps in poll on the device and FWake.
   std::atomic<bool> FWakeableSleep{false};
+  // The last read ended finding the device empty (the reader's own).
+  bool FFoundEmpty = false;
   TWakeUp FWake;
   // Octets read ahead from the device, handed out one by one.
-  std::mutex FBufferMutex;
+  // Held for a few instructions, and by another thread than the reader's only to purge,
+  // open or close the port: cheaper than a mutex taken for every octet.
+  class TBufferLock {
+   public:
+    void lock() noexcept {
+      while (FFlag.test_and_set(std::memory_order_acquire)) std::this_thread::yield();
+    }
+    void unlock() noexcept { FFlag.clear(std::memory_order_release); }
+
+   private:
+    std::atomic_flag FFlag = ATOMIC_FLAG_INIT;
+  };
+  TBufferLock FBufferLock;
   unsigned char FBuffer[256];
   size_t FHead = 0;
   size_t FTail = 0;

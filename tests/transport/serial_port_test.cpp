@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <thread>
 
 #include "support/serial_test_support.h"
 
@@ -17,6 +18,18 @@ using namespace zv;
 using zv::test::Pty;
 
 namespace {
+
+// Counts the port's reads of its device.
+class CountingPort : public TSerialPort {
+ public:
+  std::atomic<int> DeviceReads{0};
+
+ protected:
+  ssize_t ReadDevice(int Fd, void* Buffer, size_t Size) override {
+    ++DeviceReads;
+    return TSerialPort::ReadDevice(Fd, Buffer, Size);
+  }
+};
 
 class SerialPortTest : public ::testing::Test {
  protected:
@@ -32,7 +45,7 @@ class SerialPortTest : public ::testing::Test {
   }
 
   Pty pty;
-  TSerialPort Port;
+  CountingPort Port;
 };
 
 TEST_F(SerialPortTest, SettingsIncludingRatesWithoutATermiosConstant) {
@@ -118,6 +131,44 @@ TEST_F(SerialPortTest, AnInterruptEndsAWaitingRead) {
   EXPECT_EQ(v, 'z');
 }
 
+// WakeReader ends a read that may be woken, the one that waits or the next, and only once;
+// a read that may not be woken waits on. A quiet line's waits after a wake last their whole
+// time without reading the device again and again.
+TEST_F(SerialPortTest, AWakeEndsOneWakeableReadAndLeavesTheWaitsQuiet) {
+  uint8_t v = 0;
+  int error = 0;
+  const auto quietWait = [&](bool Wakeable) {
+    const int reads = Port.DeviceReads;
+    EXPECT_EQ(Port.ReadByte(v, 200, error, Wakeable), 0);
+    EXPECT_LE(Port.DeviceReads - reads, 2) << (Wakeable ? "wakeable" : "not wakeable");
+  };
+  Port.WakeReader();
+  quietWait(false);
+  EXPECT_EQ(Port.ReadByte(v, 600000, error, true), 2);
+  quietWait(true);
+  auto reader = std::async(std::launch::async, [this] {
+    uint8_t octet;
+    int e = 0;
+    return Port.ReadByte(octet, 600000, e, true);
+  });
+  // Asleep by now in all likelihood; a wake that comes before the read sleeps ends it too.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Port.WakeReader();
+  ASSERT_EQ(reader.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  EXPECT_EQ(reader.get(), 2);
+  quietWait(false);
+  quietWait(true);
+  // An octet that comes while a read waits after a look found the line empty is read.
+  EXPECT_EQ(Port.ReadByte(v, 0, error, true), 0);
+  auto writer = std::async(std::launch::async, [this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    return pty.Write("q");
+  });
+  ASSERT_EQ(Port.ReadByte(v, 30000, error, true), 1);
+  EXPECT_EQ(v, 'q');
+  EXPECT_TRUE(writer.get());
+}
+
 TEST_F(SerialPortTest, ClosingUnderAWaitingRead) {
   auto reader = std::async(std::launch::async, [this] {
     uint8_t v;
@@ -183,8 +234,9 @@ TEST(SerialPortHangUp, AHungUpLineWithNothingToReadFailsWithEIO) {
   EXPECT_EQ(port.ReadByte(v, 3000, error), -1);
   EXPECT_EQ(error, EIO);
   EXPECT_LT(std::chrono::steady_clock::now() - t, std::chrono::seconds(2));
-  // Once before the poll that saw the hang-up, once after it.
-  EXPECT_EQ(port.Reads - reads, 2);
+  // The wait before ran out on an empty line, so this one asks poll first: one read, after
+  // the poll that saw the hang-up.
+  EXPECT_EQ(port.Reads - reads, 1);
 }
 
 TEST(SerialDevicePath, ALinkInTheSettingsFolderElseTheSerialDevice) {
