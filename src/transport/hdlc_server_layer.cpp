@@ -346,6 +346,11 @@ THDLCServer::TReceiveResult THDLCServer::ReceiveFrame(TFrame& Frame, int64_t Bud
       if (first == orWoken) return rrWoken;
       continue;
     }
+    // An octet that comes once the time is up is left for the next receive.
+    if (clock.NowMs() >= deadline) {
+      FPending.insert(FPendingHead, 1, static_cast<char>(octet));
+      continue;
+    }
     if (octet != kFlag) {
       ++FSkipped;
       continue;

@@ -279,6 +279,7 @@ class HdlcServerTest : public ::testing::Test {
   EventCounter Disconnects;
   FakeClock Fake;
   HurriedClock Hurried;
+  ManualClock Manual;
   Pty pty;
   CountingSerial Serial;
   TProtocolLayerHDLCServer Link;
@@ -1271,7 +1272,7 @@ TEST_F(HdlcServerTest, TheAnswerAloneWakesTheLink) {
 // until 200 ms after the hand-over of the request, by the link's clock, and then answers
 // the request with RR. The clock stands still while the test does not move it.
 TEST_F(HdlcServerTest, TheGraceForALateAnswerCountsFromTheHandOver) {
-  ManualClock clock;
+  ManualClock& clock = Manual;
   Serial.SetClock(clock);
   Link.SetClock(clock);
   Start();
@@ -1309,7 +1310,7 @@ TEST_F(HdlcServerTest, TheGraceForALateAnswerCountsFromTheHandOver) {
 // right after an answer that took the application most of the time-out. The clock stands
 // still while the test does not move it.
 TEST_F(HdlcServerTest, SilenceIsCountedFromTheLastFrameTheLinkActedOn) {
-  ManualClock clock;
+  ManualClock& clock = Manual;
   Serial.SetClock(clock);
   Link.SetClock(clock);
   Link.SetInactivityTimeout(600);
@@ -1321,19 +1322,19 @@ TEST_F(HdlcServerTest, SilenceIsCountedFromTheLastFrameTheLinkActedOn) {
     clock.Ms += 400;
     ToServer(RR(0));
     ExpectFromServer(fkRR, 0, 0, PduStr(), false, 10000);
+    if (HasFailure()) return;
   }
   ToServer(IFrame(0, 0, kRequestLLC + kGET));
   EXPECT_EQ(Link.Rec(&Ctx), kGET);
   clock.Ms += 500;
   Link.Send(&Ctx, Pattern(300));
   const PduStr answer = kResponseLLC + Pattern(300);
-  ExpectFromServer(fkI, 1, 0, answer.substr(0, 128), true);
-  clock.Ms += 400;
-  ToServer(RR(1));
-  ExpectFromServer(fkI, 1, 1, answer.substr(128, 128), true, 10000);
-  clock.Ms += 400;
-  ToServer(RR(2));
-  ExpectFromServer(fkI, 1, 2, answer.substr(256), false, 10000);
+  ExpectFromServer(fkI, 1, 0, answer.substr(0, 128), true, 10000);
+  for (int segment = 1; segment <= 2 && !HasFailure(); ++segment) {
+    clock.Ms += 400;
+    ToServer(RR(segment));
+    ExpectFromServer(fkI, 1, segment, answer.substr(128 * segment, 128), segment < 2, 10000);
+  }
   EXPECT_EQ(Disconnects.Count(), 0);
 }
 
@@ -1359,12 +1360,12 @@ TEST_F(HdlcServerTest, SilenceIsCountedWhateverTheLineBrings) {
     SCOPED_TRACE(r.Name);
     Connect();
     ++drops;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     while (Disconnects.Count() < drops && std::chrono::steady_clock::now() < deadline) {
       ASSERT_TRUE(pty.Write(r.Octets));
       std::this_thread::sleep_for(std::chrono::milliseconds(r.EveryMs));
     }
-    EXPECT_EQ(Disconnects.Count(), drops);
+    ASSERT_EQ(Disconnects.Count(), drops);
     EXPECT_EQ(Link.State(), hlNDM);
     EXPECT_FALSE(pty.Readable(0));
   }
@@ -1470,6 +1471,17 @@ TEST_F(HdlcServerTest, OnlyTheClientThatLinkedIsServed) {
   ToServer(IFrame(0, 0, kRequestLLC + kGET));
   EXPECT_EQ(Link.Rec(&Ctx), kGET);
   EXPECT_EQ(Ctx.ClientId, 16);
+  // The LOG shows each of client 32's frames as it came, and a note that it got no answer.
+  {
+    const auto lines = LogLines();
+    int notes = 0;
+    for (size_t i = 1; i < lines.size(); ++i) {
+      if (lines[i] != "*** HDLC frame of client address 32 not answered: the link is with client address 16") continue;
+      ++notes;
+      EXPECT_EQ(lines[i - 1].rfind("HDLC Rec. ", 0), 0u) << lines[i - 1];
+    }
+    EXPECT_EQ(notes, 6);
+  }
   const PduStr answer = kResponseLLC + Pattern(300);
   Link.Send(&Ctx, Pattern(300));
   ExpectFromServer(fkI, 1, 0, answer.substr(0, 128), true);
