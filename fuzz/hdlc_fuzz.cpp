@@ -6,12 +6,16 @@
 // with valid check sequences, between raw and corrupted octets, so that the link gets past
 // its checks into every state, from client 16 or 32; each described frame that wants an
 // answer must have one before the client speaks again (while nothing but whole frames came
-// since the link last answered), whatever octets came behind it. Requests whose first octet
-// is odd begin an exchange of several APDUs, as a stream of blocks does: each is let go and
-// the next one of the same link is taken after a short silence at most, until none comes;
-// answers to requests whose first octet has bit 1 set are sent again as on the client's
-// silence, for its poll; requests whose first octet has bit 2 set are left without a word,
-// and the next one taken.
+// since the link last answered), whatever octets came behind it (fuzz/hdlc_line.h: among
+// them another client's frames, the client's frames that need no link, and a poll whose
+// octets come late or whose rest follows the application's next wake). Requests whose first
+// octet is odd begin an exchange of several APDUs, as a stream of blocks does: each is let
+// go and the next one of the same link is taken after a short silence at most, until none
+// comes; answers to requests whose first octet has bit 1 set are sent again as on the
+// client's silence, for its poll; requests whose first octet has bit 2 set are left without
+// a word, and the next one taken. The application wakes a link in the middle of a frame
+// with its word that no answer will come for requests whose first octet has bit 3 set, else
+// by setting the link's time-out anew.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +35,6 @@ using namespace zv;
 namespace {
 
 using fuzz::TFuzzClock;
-using fuzz::Stray;
 using fuzz::TFuzzLine;
 
 void CheckFrame(const std::string& Octets) {
@@ -77,8 +80,8 @@ void Describe(const std::string& In, TFuzzLine& Line) {
       pos += n;
       continue;
     }
-    if (op % 16 == 5 && (op & 0x40)) {  // behind the frame before: a stray that starts no frame of the link's
-      Line.Queue(Stray(next()), std::nullopt, true);
+    if (op % 16 == 5 && (op & 0x40)) {  // behind the frame before: a stray the link does not act on
+      Line.QueueStray(next());
       continue;
     }
     TFrame f;
@@ -153,17 +156,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   else
     rig.Line.Queue(input, std::nullopt);
   TProtocolLayerHDLCServer& link = rig.Link;
+  TFuzzLine& line = rig.Line;
   link.StartListening();
   TLinkAddresses context;
+  // Each request taken waits until the link has read what came behind it.
+  const auto took = [&](const PduStr& Request) {
+    if (Request.empty()) return;
+    line.Took([&] {
+      if (Request[0] & 8)
+        line.Acts(TFuzzLine::actNoAnswer, [&] { link.Send(&context, PduStr()); });
+      else
+        line.Acts(TFuzzLine::actTimeOut, [&] { link.SetInactivityTimeout(link.InactivityTimeout()); });
+    });
+  };
   for (;;) {
     PduStr request;
     try {
-      request = link.Rec(&context);
+      request = line.Waiting([&] { return link.Rec(&context); });
+      took(request);
       while (!request.empty() && (request[0] & 1)) {
-        if (!(request[0] & 4)) link.Send(&context, PduStr());
-        PduStr next = link.RecWithin(&context, 100);
+        if (!(request[0] & 4)) line.Acts(TFuzzLine::actNoAnswer, [&] { link.Send(&context, PduStr()); });
+        PduStr next = line.Waiting([&] { return link.RecWithin(&context, 100); });
         if (next.empty()) break;
         request = std::move(next);
+        took(request);
       }
     } catch (const EAbort&) {
       break;
@@ -173,11 +189,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (request.empty() || request.size() > TProtocolLayerHDLCServer::kMaxRequestSize) std::abort();
     if (request[0] & 4) continue;
     if (answerSize == 0) {
-      NoResponseGenerated = true;
+      line.Acts(TFuzzLine::actNoResponse, [] { NoResponseGenerated = true; });
     } else {
       const PduStr answer(answerSize, static_cast<char>(request[0]));
-      link.Send(&context, answer);
-      if (request[0] & 2) link.SendWhenPolled(&context, answer);
+      line.Acts(TFuzzLine::actAnswer, [&] { link.Send(&context, answer); });
+      if (request[0] & 2) line.Waiting([&] {
+        link.SendWhenPolled(&context, answer);
+        return 0;
+      });
     }
   }
   // The stop waits a bounded time; the next input must find the link's thread idle.

@@ -8,11 +8,16 @@
 // polls once more, and leaves with DISC. Whatever the APDUs are (blocks of general block
 // transfer included), every frame the client sends is answered: the line holds the link to
 // it (fuzz/hdlc_line.h). With bit 4 set, octets that start no frame of the link's follow
-// each last I frame of a request on the line (bits 5-7 choose them).
+// each last I frame of a request on the line (bits 5-7 choose them). With bit 4 clear and
+// bits 5-7 not all clear, octet 1 tells what else the line carries (fuzz::Stray): with
+// bit 5, that stray behind each last I frame of a request; with bit 6, a frame of another
+// client before each request (the kind in bits 3-5 of octet 1: the other client's frames of
+// the stray's second family); with bit 7, the other client links up behind a request (until
+// it has once) and leaves again, and the client links anew and sends the request again.
 //
 // Input: octet 0 selects the client SAP (bits 0-1: 16, 32, 48, 99), the server SAP (bit 2:
-// 1 or 2), the way (bit 3) and what follows a request on the line (bits 4-7); then records
-// of a length octet and that many octets of an APDU.
+// 1 or 2), the way (bit 3) and what follows a request on the line (bits 4-7); then (octet 1
+// on the line as told above) records of a length octet and that many octets of an APDU.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -25,6 +30,7 @@
 #include "foundation/globals.h"
 #include "foundation/ini_file.h"
 #include "hdlc_line.h"
+#include "platform/crypto_lib.h"
 #include "server/application_process.h"
 #include "server/association_control.h"
 #include "server/logical_device_wrapper.h"
@@ -138,22 +144,40 @@ class TSession : public TRequestSession {
   std::unique_ptr<TTransferContext> FContext;
 };
 
+// What the line carries besides the client's exchange.
+struct TLineScript {
+  // Behind each last I frame of a request (fuzz::Stray), none below 0.
+  int Stray = -1;
+  // A frame of the other client before each request, of the kind in fuzz::Stray's second
+  // family; none below 0.
+  int OtherFrame = -1;
+  // The other client links up behind a request, until it has once, and leaves again.
+  bool OtherLinks = false;
+};
+
 // The client on the line: each of its frames waits for the link's answer before the next.
+// Another client sends frames too, and may link up for a while: the client then links
+// anew and sends the request it lost again.
 class TClientLine final : public fuzz::TFuzzLine {
  public:
-  // Stray: what follows each request on the line (fuzz::Stray), none below 0.
-  void Begin(std::vector<PduStr> Requests, int Client, int Server, int Stray) {
+  void Begin(std::vector<PduStr> Requests, int Client, int Server, TLineScript Script) {
     Reset();
-    FStray = Stray;
+    FScript = Script;
     FRequests = std::move(Requests);
-    FNext = 0;
+    FNext = FResume = 0;
     FClient = Client;
     FServer = Server;
+    FOther = fuzz::OtherClient(fuzz::ClientAddress(Client)).FUpper;
+    FOtherStep = oAway;
     Say(fkSNRM);
   }
 
  protected:
   void OnFrame(const TFrame& F) override {
+    if (F.FDstAddress.FUpper == FOther) {
+      OtherHeard(F);
+      return;
+    }
     switch (F.Kind()) {
       case fkUA:
         FNS = FNR = 0;
@@ -180,15 +204,14 @@ class TClientLine final : public fuzz::TFuzzLine {
 
  private:
   enum TStep { sLinking, sSegments, sAnswer, sPoll, sLeaving, sDone };
+  enum TOtherStep { oAway, oLinking, oLeaving, oDone };
 
   TFrame Frame(TFrameKind Kind) const {
     TFrame f;
     f.SetKind(Kind);
     f.FPollFinal = true;
-    f.FDstAddress.FSize = 1;
-    f.FDstAddress.FUpper = static_cast<uint16_t>(FServer);
-    f.FSrcAddress.FSize = 1;
-    f.FSrcAddress.FUpper = static_cast<uint16_t>(FClient);
+    f.FDstAddress = fuzz::ClientAddress(FServer);
+    f.FSrcAddress = fuzz::ClientAddress(FClient);
     f.FSSequenceNr = static_cast<uint8_t>(FNS);
     f.FRSequenceNr = static_cast<uint8_t>(FNR);
     return f;
@@ -206,7 +229,40 @@ class TClientLine final : public fuzz::TFuzzLine {
     FStep = Step;
     Put(Frame(fkRR));
   }
+  // A frame of the other client (a kind of fuzz::Stray's second family); its SNRM links it
+  // up, once, and the client's request Resume is sent again when it has left.
+  void OtherSays(int Kind, bool Behind, size_t Resume) {
+    if (Kind == 5) {
+      if (FOtherStep != oAway && FOtherStep != oLinking) Kind = 0;
+      else {
+        FOtherStep = oLinking;
+        FResume = Resume;
+      }
+    }
+    fuzz::TLineParties parties;
+    parties.Client = fuzz::ClientAddress(FClient);
+    parties.Other = fuzz::ClientAddress(FOther);
+    parties.Server = fuzz::ClientAddress(FServer);
+    fuzz::TLinePiece piece = fuzz::Stray(static_cast<uint8_t>(0x40 | Kind << 3), parties);
+    piece.Behind = Behind;
+    Queue(std::move(piece));
+  }
+  void OtherHeard(const TFrame& F) {
+    if (F.Kind() == fkUA && FOtherStep != oLeaving) {
+      // An SNRM among the strays, behind each request: the client goes on with its next
+      // request, or it would lose the same one for ever.
+      if (FOtherStep != oLinking) FResume = FNext;
+      FOtherStep = oLeaving;
+      OtherSays(2, false, FResume);
+      return;
+    }
+    // Gone again: the client links up anew.
+    FOtherStep = oDone;
+    FNext = FResume;
+    Say(fkSNRM);
+  }
   void NextRequest() {
+    if (FScript.OtherFrame >= 0) OtherSays(FScript.OtherFrame, false, FNext);
     if (FNext >= FRequests.size()) {
       Say(fkDISC);
       return;
@@ -224,22 +280,66 @@ class TClientLine final : public fuzz::TFuzzLine {
     FNS = (FNS + 1) % 8;
     const bool last = !f.FSegmented;
     Put(f);
-    if (last && FStray >= 0) Queue(fuzz::Stray(static_cast<uint8_t>(FStray)), std::nullopt, true);
+    if (!last) return;
+    if (FScript.Stray >= 0) QueueStray(static_cast<uint8_t>(FScript.Stray));
+    if (FScript.OtherLinks && (FOtherStep == oAway || FOtherStep == oLinking)) OtherSays(5, true, FNext - 1);
   }
 
+  TLineScript FScript;
   std::vector<PduStr> FRequests;
   size_t FNext = 0;
-  int FClient = 16, FServer = 1;
+  // The request the client sends again once the other client has left.
+  size_t FResume = 0;
+  int FClient = 16, FServer = 1, FOther = 32;
   int FNS = 0, FNR = 0;
-  int FStray = -1;
   PduStr FInfo;
   TStep FStep = sLinking;
+  TOtherStep FOtherStep = oAway;
+};
+
+// What the session's services talk to: the link, the line told of each request the
+// application takes and of each of its acts that wake the link.
+class TLineTop final : public TProtocolLayerAbstract {
+ public:
+  TLineTop(TProtocolLayerHDLCServer& Link, fuzz::TFuzzLine& Line) : FLink(Link), FLine(Line) {}
+  bool IsConnected() override { return FLink.IsConnected(); }
+  PduStr Rec(TLinkAddresses* Context) override {
+    return Took(FLine.Waiting([&] { return FLink.Rec(Context); }));
+  }
+  PduStr RecWithin(TLinkAddresses* Context, int64_t Ms) override {
+    return Took(FLine.Waiting([&] { return FLink.RecWithin(Context, Ms); }));
+  }
+  void Send(TLinkAddresses* Context, const PduStr& s) override {
+    FLine.Acts(s.empty() ? fuzz::TFuzzLine::actNoAnswer : fuzz::TFuzzLine::actAnswer, [&] { FLink.Send(Context, s); });
+  }
+  void SendWhenPolled(TLinkAddresses* Context, const PduStr& s) override {
+    FLine.Waiting([&] {
+      FLink.SendWhenPolled(Context, s);
+      return 0;
+    });
+  }
+  void CheckPeer(TLinkAddresses* Context) override { FLink.CheckPeer(Context); }
+
+ private:
+  // The application goes on with a request once the link has read what came behind it; in
+  // the middle of a frame it wakes the link by setting its time-out anew.
+  PduStr Took(PduStr Request) {
+    if (!Request.empty())
+      FLine.Took([this] {
+        FLine.Acts(fuzz::TFuzzLine::actTimeOut, [this] { FLink.SetInactivityTimeout(FLink.InactivityTimeout()); });
+      });
+    return Request;
+  }
+
+  TProtocolLayerHDLCServer& FLink;
+  fuzz::TFuzzLine& FLine;
 };
 
 // The session's stack: the link on the client's line, started for the session.
 class TLineStack final : public TSessionStack {
  public:
-  TLineStack(TProtocolLayerHDLCServer& Link, const TSessionStackCallbacks& Callbacks) : FLink(Link) {
+  TLineStack(TProtocolLayerHDLCServer& Link, fuzz::TFuzzLine& Line, const TSessionStackCallbacks& Callbacks)
+      : FLink(Link), FTop(Link, Line) {
     FLink.OnDisconnectedProc = Callbacks.OnDisconnected;
     FLink.StartListening();
   }
@@ -248,12 +348,13 @@ class TLineStack final : public TSessionStack {
       FLink.StopListening();
     } while (FLink.State() != hlIdle);
   }
-  TProtocolLayerAbstract& Top() override { return FLink; }
+  TProtocolLayerAbstract& Top() override { return FTop; }
   TProtocolLayerAbstract& Lower() override { return FLink; }
   void WaitForActivity(int64_t) override { FLink.CheckLine(); }
 
  private:
   TProtocolLayerHDLCServer& FLink;
+  TLineTop FTop;
 };
 
 // One process, link and line serve every input: a session each.
@@ -269,7 +370,7 @@ struct TLineRig {
     // The name the session's first lines give the line (no settings folder is looked at).
     options.SerialDevice = "fuzz";
     options.MakeStack = [this](const TSessionStackCallbacks& Callbacks) {
-      return std::unique_ptr<TSessionStack>(std::make_unique<TLineStack>(Link, Callbacks));
+      return std::unique_ptr<TSessionStack>(std::make_unique<TLineStack>(Link, Line, Callbacks));
     };
     Process = std::make_unique<TApplicationProcess>(options);
     Process->SetOnStateChanged([this] {
@@ -283,10 +384,11 @@ struct TLineRig {
   }
   ~TLineRig() { Process.reset(); }
 
-  void Serve(std::unique_ptr<TSequence> Device, std::vector<PduStr> Requests, int Client, int Server, int Stray) {
+  void Serve(std::unique_ptr<TSequence> Device, std::vector<PduStr> Requests, int Client, int Server,
+             TLineScript Script) {
     Holder.SetLogicalDevice(std::move(Device));
     Clock.Ms = 1000000;
-    Line.Begin(std::move(Requests), Client, Server, Stray);
+    Line.Begin(std::move(Requests), Client, Server, Script);
     int sessions;
     {
       std::lock_guard<std::mutex> g(M);
@@ -317,19 +419,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const int saps[] = {16, 32, 48, 99};
   if (data[0] & 8) {
+    TLineScript script;
+    size_t i = 1;
+    const int mode = data[0] >> 5;
+    if (data[0] & 0x10) {
+      script.Stray = mode << 3;
+    } else if (mode != 0 && size > 1) {
+      const uint8_t which = data[i++];
+      if (mode & 1) script.Stray = which;
+      if (mode & 2) script.OtherFrame = (which >> 3) & 7;
+      script.OtherLinks = mode & 4;
+    }
     std::vector<PduStr> requests;
-    for (size_t i = 1; i < size;) {
+    while (i < size) {
       const size_t length = data[i++];
       const size_t take = std::min(length, size - i);
       // An I frame carries an APDU; none is no request.
       if (take > 0) requests.emplace_back(reinterpret_cast<const char*>(data + i), take);
       i += take;
     }
+    // libcrypto is up before the rig: its exit handler, which forgets the state of threads
+    // still running, then runs after the rig has ended the application's thread.
+    static const bool cryptoUp = [] {
+      uint8_t octet = 0;
+      return RANDOM_Bytes(&octet, 1) == 0;
+    }();
+    (void)cryptoUp;
     static TLineRig rig;
     PduPtr copy = original->Clone();
     std::unique_ptr<TSequence> device(&copy.release()->As<TSequence>());
-    const int stray = (data[0] & 0x10) ? (data[0] >> 5) << 3 : -1;
-    rig.Serve(std::move(device), std::move(requests), saps[data[0] & 3], (data[0] & 4) ? 2 : 1, stray);
+    rig.Serve(std::move(device), std::move(requests), saps[data[0] & 3], (data[0] & 4) ? 2 : 1, script);
     return 0;
   }
   // Each input starts from the device as described: requests change it.
