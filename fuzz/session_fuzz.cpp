@@ -30,7 +30,6 @@
 #include "foundation/globals.h"
 #include "foundation/ini_file.h"
 #include "hdlc_line.h"
-#include "platform/crypto_lib.h"
 #include "server/application_process.h"
 #include "server/association_control.h"
 #include "server/logical_device_wrapper.h"
@@ -438,13 +437,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (take > 0) requests.emplace_back(reinterpret_cast<const char*>(data + i), take);
       i += take;
     }
-    // libcrypto is up before the rig: its exit handler, which forgets the state of threads
-    // still running, then runs after the rig has ended the application's thread.
-    static const bool cryptoUp = [] {
-      uint8_t octet = 0;
-      return RANDOM_Bytes(&octet, 1) == 0;
-    }();
-    (void)cryptoUp;
     static TLineRig rig;
     PduPtr copy = original->Clone();
     std::unique_ptr<TSequence> device(&copy.release()->As<TSequence>());
