@@ -15,12 +15,13 @@
 // client's silence, for its poll; requests whose first octet has bit 2 set are left without
 // a word, and the next one taken. The application wakes a link in the middle of a frame
 // with its word that no answer will come for requests whose first octet has bit 3 set, else
-// by setting the link's time-out anew.
+// by changing the link's time-out.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/globals.h"
@@ -124,7 +125,9 @@ struct Rig {
     Link.SetClock(Clock);
     Link.SetSerialPort(&Line);
     Link.LogProc = [](const std::vector<std::string>& Lines) {
-      if (Lines.size() != 1 || Lines[0].compare(0, 5, "HDLC ") != 0) std::abort();
+      // The link's own lines, and its note on a frame of a client it is not linked with.
+      const auto starts = [&](std::string_view Head) { return Lines[0].compare(0, Head.size(), Head) == 0; };
+      if (Lines.size() != 1 || !(starts("HDLC ") || starts("*** HDLC frame of client address "))) std::abort();
     };
     Link.OnDisconnectedProc = [](TProtocolLayerAbstract*) {};
   }
@@ -166,7 +169,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       if (Request[0] & 8)
         line.Acts(TFuzzLine::actNoAnswer, [&] { link.Send(&context, PduStr()); });
       else
-        line.Acts(TFuzzLine::actTimeOut, [&] { link.SetInactivityTimeout(link.InactivityTimeout()); });
+        line.Acts(TFuzzLine::actTimeOut, [&] { TFuzzLine::ChangeTimeOut(link); });
     });
   };
   for (;;) {

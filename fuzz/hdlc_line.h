@@ -310,15 +310,21 @@ class TFuzzLine : public TProtocolLayerSerial {
       g.lock();
       if (FWakes != wakes) continue;
       g.unlock();
-      Acts(actTimeOut, [this] { Link->SetInactivityTimeout(Link->InactivityTimeout()); });
+      Acts(actTimeOut, [this] { ChangeTimeOut(*Link); });
       g.lock();
     }
+  }
+
+  // Changes the link's inactivity time-out by a millisecond, which wakes a link that waits
+  // for the application (the same time-out set again is no change) and changes nothing else.
+  static void ChangeTimeOut(TProtocolLayerHDLCServer& Link) {
+    Link.SetInactivityTimeout(Link.InactivityTimeout() ^ 1);
   }
 
   // Acts of the application that wake a link waiting for it: an answer (when the link took
   // it in), a Send of nothing (while the link of the request taken last is the link: one for
   // a link that has gone is dropped), NoResponseGenerated set (it wakes every link), a
-  // time-out set.
+  // changed time-out.
   enum TAct { actAnswer, actNoAnswer, actNoResponse, actTimeOut };
   void Acts(TAct Act, const std::function<void()>& Do) {
     bool sameLink = true;

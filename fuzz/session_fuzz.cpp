@@ -321,11 +321,11 @@ class TLineTop final : public TProtocolLayerAbstract {
 
  private:
   // The application goes on with a request once the link has read what came behind it; in
-  // the middle of a frame it wakes the link by setting its time-out anew.
+  // the middle of a frame it wakes the link by changing its time-out.
   PduStr Took(PduStr Request) {
     if (!Request.empty())
       FLine.Took([this] {
-        FLine.Acts(fuzz::TFuzzLine::actTimeOut, [this] { FLink.SetInactivityTimeout(FLink.InactivityTimeout()); });
+        FLine.Acts(fuzz::TFuzzLine::actTimeOut, [this] { fuzz::TFuzzLine::ChangeTimeOut(FLink); });
       });
     return Request;
   }
