@@ -323,23 +323,19 @@ void EndSessions() {
   HdlcSession.reset();
 }
 
-TSetup& Setup() {
-  if (!TcpSession) {
+// The session in Slot, made when there is none, after the other one has ended.
+template <class TSession>
+TSession& Session(std::unique_ptr<TSession>& Slot) {
+  if (!Slot) {
     EndSessions();
-    TcpSession = std::make_unique<TSetup>();
+    Slot = std::make_unique<TSession>();
     std::atexit(EndSessions);
   }
-  return *TcpSession;
+  return *Slot;
 }
 
-THdlcSetup& HdlcSetup() {
-  if (!HdlcSession) {
-    EndSessions();
-    HdlcSession = std::make_unique<THdlcSetup>();
-    std::atexit(EndSessions);
-  }
-  return *HdlcSession;
-}
+TSetup& Setup() { return Session(TcpSession); }
+THdlcSetup& HdlcSetup() { return Session(HdlcSession); }
 
 // A loopback peer that answers each request WPDU with the response WPDU, and a client of it.
 class TEcho {

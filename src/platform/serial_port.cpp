@@ -249,26 +249,29 @@ int TSerialPort::ReadByte(uint8_t& Value, int64_t TimeoutMs, int& Error, bool Wa
     // Looked at before every read of the device, so that a flood of octets cannot hold
     // the wake up.
     if (Wakeable && FReaderWoken.exchange(false)) return 2;
-    unsigned char chunk[sizeof FBuffer];
-    const ssize_t n = pollFirst ? -1 : ReadDevice(fd, chunk, sizeof chunk);
     if (pollFirst) {
       pollFirst = false;
-    } else if (n > 0) {
-      std::lock_guard<TBufferLock> g(FBufferLock);
-      std::memcpy(FBuffer, chunk + 1, static_cast<size_t>(n - 1));
-      FHead = 0;
-      FTail = static_cast<size_t>(n - 1);
-      Value = chunk[0];
-      return 1;
-    } else if (n == 0) {
-      // A terminal reads end-of-file only when its line has hung up.
-      Error = EIO;
-      return -1;
-    } else if (errno == EINTR) {
-      continue;
-    } else if (errno != EAGAIN && errno != EWOULDBLOCK) {
-      Error = LastError();
-      return -1;
+    } else {
+      unsigned char chunk[sizeof FBuffer];
+      const ssize_t n = ReadDevice(fd, chunk, sizeof chunk);
+      if (n > 0) {
+        std::lock_guard<TBufferLock> g(FBufferLock);
+        std::memcpy(FBuffer, chunk + 1, static_cast<size_t>(n - 1));
+        FHead = 0;
+        FTail = static_cast<size_t>(n - 1);
+        Value = chunk[0];
+        return 1;
+      }
+      if (n == 0) {
+        // A terminal reads end-of-file only when its line has hung up.
+        Error = EIO;
+        return -1;
+      }
+      if (errno == EINTR) continue;
+      if (errno != EAGAIN && errno != EWOULDBLOCK) {
+        Error = LastError();
+        return -1;
+      }
     }
     // A hung-up line that has nothing to read would end every wait at once.
     if (hungUp) {
