@@ -101,13 +101,14 @@ class HurriedClock : public IClock {
   mutable std::atomic<int64_t> Ms{1000000};
 };
 
-// A clock that moves only when the test moves it. A wait lasts at most 20 real
+// A clock that moves only when the test moves it. A wait lasts at most ChunkMs real
 // milliseconds, so that the link soon looks at the clock again.
 class ManualClock : public IClock {
  public:
   int64_t NowMs() const override { return Ms.load(); }
-  int64_t WaitBudgetMs(int64_t Wait) const override { return std::min<int64_t>(Wait, 20); }
+  int64_t WaitBudgetMs(int64_t Wait) const override { return std::min<int64_t>(Wait, ChunkMs); }
   std::atomic<int64_t> Ms{1000000};
+  std::atomic<int64_t> ChunkMs{20};
 };
 
 // The serial port layer, counting the link's reads of it, and keeping the time-out of its
@@ -1336,6 +1337,20 @@ TEST_F(HdlcServerTest, SilenceIsCountedFromTheLastFrameTheLinkActedOn) {
     ExpectFromServer(fkI, 1, segment, answer.substr(128 * segment, 128), segment < 2, 10000);
   }
   EXPECT_EQ(Disconnects.Count(), 0);
+}
+
+// A frame whose first octet comes just as the link's time is up is read whole by the next
+// wait: the SNRM is answered. (The link waits in real chunks of a second here, so the frame
+// comes in all likelihood within the wait whose time the test ran out.)
+TEST_F(HdlcServerTest, AFrameThatComesAsTheTimeRunsOutIsReadWholeNext) {
+  Manual.ChunkMs = 1000;
+  Serial.SetClock(Manual);
+  Link.SetClock(Manual);
+  Start();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  Manual.Ms += Link.InactivityTimeout();
+  ASSERT_TRUE(pty.Write(kSNRM));
+  EXPECT_EQ(pty.ReadFrameOctets(10000), kUA);
 }
 
 // A linked client that falls silent is dropped at its time-out by the clock, whatever
